@@ -1,0 +1,46 @@
+#pragma once
+// Texts of the model are byte strings in the Japanese Windows code page (CP932,
+// Shift-JIS). These helpers step through such bytes by characters and convert
+// them to and from Unicode at the edges of the program (screen, editor,
+// dialogs, clipboard).
+
+#include <QString>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace cp932 {
+
+// A lead byte takes the following byte with it as one double-byte character.
+constexpr bool IsLeadByte(unsigned char b) {
+    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
+
+// Length in bytes of the character starting at pos (1 or 2; 1 at the end of text).
+inline size_t CharLength(std::string_view s, size_t pos) {
+    return (IsLeadByte(static_cast<unsigned char>(s[pos])) && pos + 1 < s.size()) ? 2 : 1;
+}
+
+// Position of the first single-byte character equal to c at or after from, stepping by
+// characters so the second byte of a double-byte character is never matched; npos if none.
+size_t FindChar(std::string_view s, char c, size_t from = 0);
+
+// Position of the last single-byte character that is one of chars, stepping by characters.
+size_t FindLastOf(std::string_view s, std::string_view chars);
+
+// Removes every leading and trailing byte from 0 to 32.
+std::string_view TrimView(std::string_view s);
+inline std::string Trim(std::string_view s) {
+    return std::string(TrimView(s));
+}
+
+// Bytes to Unicode. Bytes that are not valid Shift-JIS become U+FFFD.
+QString ToUnicode(std::string_view bytes);
+
+// Unicode to bytes; std::nullopt when a character has no place in the code page.
+std::optional<std::string> FromUnicode(const QString& text);
+
+// For literals of the program's own, which always fit the code page.
+std::string Bytes(const QString& text);
+
+} // namespace cp932

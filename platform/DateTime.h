@@ -1,0 +1,49 @@
+#pragma once
+// Regional date and time settings, the clock, and the formatting and parsing of
+// stamps. Every function takes the settings, so the program can run (and be
+// tested) under any regional form; texts are byte strings in the code page.
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+struct FormatSettings {
+    // Format pictures: y/yy/yyyy, M/MM, d/dd, h/hh (H alike), n/nn or m/mm after an
+    // hour, s/ss, AMPM, AM/PM, A/P; "/" and ":" print the separators below; text in
+    // quotes is literal.
+    std::string ShortDateFormat = "yyyy/MM/dd";
+    std::string LongTimeFormat = "H:mm:ss";
+    char DateSeparator = '/';
+    char TimeSeparator = ':';
+    std::string TimeAMString; // CP932 bytes of "午前" unless set otherwise
+    std::string TimePMString; // CP932 bytes of "午後" unless set otherwise
+
+    // The program's settings: the Japanese defaults.
+    static FormatSettings Default();
+};
+
+// A calendar date and a time of day, to the second.
+struct TDateTime {
+    int Year = 1899, Month = 12, Day = 30;
+    int Hour = 0, Minute = 0, Second = 0;
+    bool operator==(const TDateTime&) const = default;
+};
+
+// The clock the program reads for stamps; tests replace it.
+using Clock = std::function<TDateTime()>;
+TDateTime SystemNow();
+
+// Formats with a picture as described above.
+std::string FormatDateTime(std::string_view picture, const TDateTime& value,
+                           const FormatSettings& fs);
+// The short date form.
+std::string DateToStr(const TDateTime& value, const FormatSettings& fs);
+// The long time form.
+std::string TimeToStr(const TDateTime& value, const FormatSettings& fs);
+// The short date form, then one blank and the long time form unless the time is exactly midnight.
+std::string DateTimeToStr(const TDateTime& value, const FormatSettings& fs);
+
+// Reads a stamp: a date, then the end of the text or a time; anything after a valid time
+// is ignored. Two-number dates take currentYear; years up to 99 its century. Raises
+// EConvertError "'%s' は日付または時刻ではありません" otherwise.
+TDateTime StrToDateTime(std::string_view text, const FormatSettings& fs, int currentYear);

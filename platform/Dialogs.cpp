@@ -1,0 +1,110 @@
+#include "platform/Dialogs.h"
+
+#include "platform/FileFilter.h"
+
+#include <QDialog>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+
+class RealDialogs : public DialogProvider {
+public:
+    int MessageBox(QWidget* owner, const QString& text, const QString& caption,
+                   int style) override {
+        QMessageBox box(owner);
+        box.setWindowModality(Qt::ApplicationModal);
+        box.setWindowTitle(caption);
+        box.setText(text);
+        switch (style & 0xF0) {
+        case mb::ICONEXCLAMATION:
+            box.setIcon(QMessageBox::Warning);
+            break;
+        case mb::ICONERROR:
+            box.setIcon(QMessageBox::Critical);
+            break;
+        default:
+            break;
+        }
+        switch (style & 0x0F) {
+        case mb::YESNOCANCEL:
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+            box.setDefaultButton(QMessageBox::Yes);
+            box.setEscapeButton(QMessageBox::Cancel);
+            break;
+        case mb::YESNO:
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+            box.setDefaultButton(QMessageBox::Yes);
+            break;
+        default:
+            box.setStandardButtons(QMessageBox::Ok);
+            break;
+        }
+        switch (box.exec()) {
+        case QMessageBox::Yes:
+            return mb::IDYES;
+        case QMessageBox::No:
+            return mb::IDNO;
+        case QMessageBox::Ok:
+            return mb::IDOK;
+        default:
+            return mb::IDCANCEL;
+        }
+    }
+
+    void ErrorBox(QWidget* owner, const QString& caption, const QString& message) override {
+        MessageBox(owner, message, caption, mb::OK | mb::ICONERROR);
+    }
+
+    bool FileDialog(FileDialogRequest& request) override {
+        QFileDialog dialog(request.owner);
+        dialog.setWindowModality(Qt::ApplicationModal);
+        const QStringList filters = filefilter::ToNameFilters(request.filter);
+        dialog.setNameFilters(filters);
+        if (request.filterIndex >= 1 && request.filterIndex <= filters.size())
+            dialog.selectNameFilter(filters[request.filterIndex - 1]);
+        if (request.save) {
+            dialog.setAcceptMode(QFileDialog::AcceptSave);
+            dialog.setFileMode(QFileDialog::AnyFile);
+            dialog.setOption(QFileDialog::DontConfirmOverwrite);
+        } else {
+            dialog.setAcceptMode(QFileDialog::AcceptOpen);
+            // A name that does not exist is accepted; opening it reports the error.
+            dialog.setFileMode(QFileDialog::AnyFile);
+        }
+        if (!request.fileName.isEmpty()) {
+            const QFileInfo info(request.fileName);
+            if (!info.path().isEmpty() && info.path() != QLatin1String("."))
+                dialog.setDirectory(info.path());
+            dialog.selectFile(info.fileName());
+        }
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return false;
+        request.fileName = dialog.selectedFiles().constFirst();
+        const qsizetype chosen = filters.indexOf(dialog.selectedNameFilter());
+        if (chosen >= 0)
+            request.filterIndex = static_cast<int>(chosen) + 1;
+        return true;
+    }
+
+    int ShowModal(QDialog* form) override { return form->exec(); }
+};
+
+DialogProvider* g_installed = nullptr;
+
+} // namespace
+
+namespace dialogs {
+
+DialogProvider& Provider() {
+    static RealDialogs real;
+    return g_installed ? *g_installed : real;
+}
+
+void SetProvider(DialogProvider* provider) {
+    g_installed = provider;
+}
+
+} // namespace dialogs

@@ -1,0 +1,52 @@
+#pragma once
+// Every message box, error box, file dialog and modal form of the program goes
+// through one replaceable provider. The program installs the real dialogs; tests
+// install a scripted provider that answers and records what was asked.
+
+#include <QString>
+#include <memory>
+
+class QDialog;
+class QWidget;
+
+// Message-box styles and answer codes, as the system defines them.
+namespace mb {
+constexpr int OK = 0x00;
+constexpr int YESNOCANCEL = 0x03;
+constexpr int YESNO = 0x04;
+constexpr int ICONERROR = 0x10;
+constexpr int ICONEXCLAMATION = 0x30;
+constexpr int IDOK = 1;
+constexpr int IDCANCEL = 2;
+constexpr int IDYES = 6;
+constexpr int IDNO = 7;
+} // namespace mb
+
+// What a file dialog is asked with, and what it gives back.
+struct FileDialogRequest {
+    bool save = false;
+    QString filter;      // "desc|pattern|desc|pattern..."
+    int filterIndex = 1; // 1-based, in and out
+    QString fileName;    // proposed, and the chosen name on confirmation
+    QWidget* owner = nullptr;
+};
+
+class DialogProvider {
+public:
+    virtual ~DialogProvider() = default;
+    // Returns one of the mb::ID* codes.
+    virtual int MessageBox(QWidget* owner, const QString& text, const QString& caption,
+                           int style) = 0;
+    // The box that reports an error that ended a command.
+    virtual void ErrorBox(QWidget* owner, const QString& caption, const QString& message) = 0;
+    // True when the user confirmed a file name.
+    virtual bool FileDialog(FileDialogRequest& request) = 0;
+    // Runs a form modally and returns its modal result.
+    virtual int ShowModal(QDialog* form) = 0;
+};
+
+namespace dialogs {
+DialogProvider& Provider();
+// Installs a provider (tests); nullptr restores the real dialogs.
+void SetProvider(DialogProvider* provider);
+} // namespace dialogs

@@ -1,0 +1,21 @@
+#pragma once
+// The small interface through which the log's logic (file lines, export, row
+// operations) reads and writes a grid, so it runs alike on the window's grid and
+// on plain data in tests, benchmarks and fuzzing.
+
+#include <string>
+#include <string_view>
+
+class GridCells {
+public:
+    virtual ~GridCells() = default;
+    virtual int ColCount() const = 0;
+    virtual int RowCount() const = 0;
+    virtual void SetRowCount(int rows) = 0;
+    // Valid until the cell or the row count changes. A row at or past RowCount reads
+    // as what was last written there, or empty.
+    virtual std::string_view Cell(int col, int row) const = 0;
+    // A row past RowCount may be written: operations that add a row at the end fill
+    // it first and then raise the count to show it.
+    virtual void SetCell(int col, int row, std::string_view text) = 0;
+};
