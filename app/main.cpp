@@ -1,5 +1,36 @@
+#include "app/Unmein.h"
+#include "platform/Application.h"
+
+#include "Version.h"
+
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Quillbook"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(QUILL_FILE_VERSION));
+    app.setProperty("productVersion", QStringLiteral(QUILL_PRODUCT_VERSION));
+    // The window manages its own ending: the question about unsaved changes comes
+    // after the window has closed.
+    app.setQuitOnLastWindowClosed(false);
+
+    // Standard buttons and file dialogs speak the program's language.
+    QTranslator qtTranslations;
+    if (qtTranslations.load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"),
+                            QStringLiteral("_"),
+                            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&qtTranslations);
+
+    auto* form = new TFmMein;
+    FmMein = form;
+    application::SetMainWindow(form);
+    form->SetQuitOnClose(true);
+    form->show();
+    app.exec();
+    form->DestroyForm();
+    delete form;
     return 0;
 }

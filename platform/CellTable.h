@@ -18,7 +18,7 @@ public:
     void SetCell(int col, int row, std::string_view text) override;
 
     // Moves row from to position to, shifting the rows between by one.
-    void MoveRow(int from, int to);
+    void MoveRow(int from, int to) override;
     // Reserves room for rows without changing the count.
     void Reserve(int rows);
 

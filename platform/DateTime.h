@@ -44,6 +44,9 @@ std::string TimeToStr(const TDateTime& value, const FormatSettings& fs);
 std::string DateTimeToStr(const TDateTime& value, const FormatSettings& fs);
 
 // Reads a stamp: a date, then the end of the text or a time; anything after a valid time
-// is ignored. Two-number dates take currentYear; years up to 99 its century. Raises
-// EConvertError "'%s' は日付または時刻ではありません" otherwise.
+// is ignored. Two-number dates take currentYear; years up to 99 its century. Blanks are
+// byte 32 only. A separator once read must be followed by its number ("5/12/" and "9:" are
+// not stamps), and a marker once read binds the hour ("13:00 PM" is not one either); an
+// empty marker string never matches. Raises EConvertError "'%s' は日付または時刻ではありません"
+// otherwise.
 TDateTime StrToDateTime(std::string_view text, const FormatSettings& fs, int currentYear);

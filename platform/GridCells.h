@@ -18,4 +18,17 @@ public:
     // A row past RowCount may be written: operations that add a row at the end fill
     // it first and then raise the count to show it.
     virtual void SetCell(int col, int row, std::string_view text) = 0;
+    // Moves row from to position to, shifting the rows between by one. Storage that can
+    // move rows without copying their texts overrides this.
+    virtual void MoveRow(int from, int to) {
+        if (from == to)
+            return;
+        const int step = from < to ? 1 : -1;
+        for (int c = 0; c < ColCount(); ++c) {
+            std::string moving(Cell(c, from));
+            for (int r = from; r != to; r += step)
+                SetCell(c, r, std::string(Cell(c, r + step)));
+            SetCell(c, to, moving);
+        }
+    }
 };

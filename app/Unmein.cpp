@@ -1,0 +1,456 @@
+#include "app/Unmein.h"
+
+#include "editing/DateEditCommand.h"
+#include "editing/RowOps.h"
+#include "export/TextExport.h"
+#include "platform/Application.h"
+#include "platform/Cp932.h"
+#include "platform/Dialogs.h"
+#include "platform/DrawText.h"
+#include "platform/Fonts.h"
+#include "platform/HeaderControl.h"
+#include "platform/MenuItem.h"
+#include "platform/PathShorten.h"
+#include "platform/StringGrid.h"
+#include "platform/ToolBar.h"
+#include "storage/LightStr.h"
+#include "storage/LogLine.h"
+
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+
+TFmMein* FmMein = nullptr;
+
+namespace {
+
+constexpr int kClientWidth = 285;
+constexpr int kClientHeight = 232;
+constexpr int kHeaderPathWidth = 270;
+
+const QString kLogFilter =
+    QStringLiteral("ログファイル(*.csv)|*.csv|テキスト(*.txt)|*.txt|旧ログファイル(*.qbk)|*.qbk");
+
+QIcon ToolImage(int index) {
+    static const char* const files[] = {
+        "tb0-newitem.svg", "tb1-open.svg",  "tb2-close.svg",          "tb3-save.svg",
+        "tb4-text.svg",    "tb5-exit.svg",  "tb6-newitem-nodate.svg", "tb7-clipboard.svg",
+    };
+    return QIcon(QStringLiteral(":/resources/icons/") + QLatin1String(files[index]));
+}
+
+} // namespace
+
+TFmMein::TFmMein(QWidget* parent)
+    : QMainWindow(parent), OpenDialog1(TFileDialog::Kind::Open, this),
+      SaveDialog1(TFileDialog::Kind::Save, this) {
+    setWindowTitle(QStringLiteral("Quillbook v1.11"));
+    setWindowIcon(QIcon(QStringLiteral(":/resources/icons/quillbook.svg")));
+    setFont(fonts::JapaneseGothic(12));
+    CreateControls();
+    CreateMenus();
+    OpenDialog1.Filter = kLogFilter;
+    SaveDialog1.Filter = kLogFilter;
+    FormCreate(this);
+    // As designed: the client area below the menu bar, at its place on the screen.
+    resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
+    move(127, 39);
+}
+
+TFmMein::~TFmMein() {
+    if (FmMein == this)
+        FmMein = nullptr;
+}
+
+void TFmMein::CreateControls() {
+    auto* client = new QWidget(this);
+    setCentralWidget(client);
+
+    ToolBar1 = new TToolBar(client);
+    ToolBar1->setGeometry(0, 0, kClientWidth, 33);
+    // The first place is an 8-pixel separator.
+    sbNewItem = ToolBar1->AddButton(8, ToolImage(0), QStringLiteral("日付入り新規項目"));
+    sbNewItemND = ToolBar1->AddButton(41, ToolImage(6), QStringLiteral("日付なし新規項目"));
+    sbFileOpen = ToolBar1->AddButton(74, ToolImage(1), QStringLiteral("ログファイルを開く"));
+    sbLogClose = ToolBar1->AddButton(107, ToolImage(2), QStringLiteral("現在のログファイルを閉じる"));
+    sbFileSave = ToolBar1->AddButton(140, ToolImage(3), QStringLiteral("ログファイル保存"));
+    sbMakeText = ToolBar1->AddButton(173, ToolImage(4), QStringLiteral("テキストとして書き出し"));
+    sbClipBoard = ToolBar1->AddButton(206, ToolImage(7),
+                                      QStringLiteral("テキスト化してクリップボードへ送る"));
+    sbPRGEND = ToolBar1->AddButton(239, ToolImage(5), QStringLiteral("終了"));
+
+    sbNewItem->OnClick = [this](QObject* s) { sbNewItemClick(s); };
+    sbNewItemND->OnClick = [this](QObject* s) { sbNewItemClick(s); };
+    sbFileOpen->OnClick = [this](QObject* s) { Open1Click(s); };
+    sbLogClose->OnClick = [this](QObject* s) { mnLogCloseClick(s); };
+    sbFileSave->OnClick = [this](QObject* s) { mnFileSaveClick(s); };
+    sbMakeText->OnClick = [this](QObject* s) { mnMakeTextClick(s); };
+    sbClipBoard->OnClick = [this](QObject* s) { mnMakeTextClick(s); };
+    sbPRGEND->OnClick = [this](QObject* s) { mnPRGENDClick(s); };
+
+    SG1 = new TStringGrid(client);
+    SG1->setGeometry(0, 48, kClientWidth, 177);
+    SG1->SetColCount(3);
+    SG1->SetRowCount(2);
+    SG1->SetDefaultRowHeight(24);
+    SG1->OnGetEditText = [this](int c, int r, std::string& v) { SG1GetEditText(c, r, v); };
+    SG1->OnSetEditText = [this](int c, int r, const std::string& v) { SG1SetEditText(c, r, v); };
+    SG1->OnRowMoved = [this](int from, int to) { SG1RowMoved(from, to); };
+    SG1->OnDrawCell = [this](QPainter& p, int c, int r, const QRect& rect, int state) {
+        SG1DrawCell(p, c, r, rect, state);
+    };
+
+    // Created after the grid, so it covers the grid's top two pixel rows.
+    HC1 = new THeaderControl(client);
+    HC1->setGeometry(0, 33, kClientWidth, 17);
+    HC1->SetSectionWidth(kClientWidth);
+}
+
+void TFmMein::CreateMenus() {
+    auto item = [this](QMenu* menu, const QString& caption, bool checkItem = false) {
+        auto* action = new TMenuItem(caption, this, checkItem);
+        menu->addAction(action);
+        return action;
+    };
+
+    mnFileOpen = menuBar()->addMenu(QStringLiteral("ファイル"));
+    Open1 = item(mnFileOpen, QStringLiteral("開　く"));
+    mnLogClose = item(mnFileOpen, QStringLiteral("閉じる"));
+    mnFileOpen->addSeparator();
+    mnFileSave = item(mnFileOpen, QStringLiteral("保　存"));
+    mnMakeText = item(mnFileOpen, QStringLiteral("テキスト保存"));
+    mnFileOpen->addSeparator();
+    mnPRGEND = item(mnFileOpen, QStringLiteral("終　了"));
+    // Disabled as designed, before the start state switches them again.
+    mnLogClose->SetEnabled(false);
+    mnFileSave->SetEnabled(false);
+    mnMakeText->SetEnabled(false);
+
+    N2 = menuBar()->addMenu(QStringLiteral("テキスト形式設定"));
+    mnNonDate = item(N2, QStringLiteral("デートなし"), true);
+    mnNonTime = item(N2, QStringLiteral("時間のみ省略"), true);
+    N2->addSeparator();
+    mnCRDate = item(N2, QStringLiteral("デートで改行"), true);
+    mnCRMemo = item(N2, QStringLiteral("メモ欄で改行"), true);
+    mnCROll = item(N2, QStringLiteral("すべて改行"), true);
+    mnNonCR = item(N2, QStringLiteral("改行なし"), true);
+    N2->addSeparator();
+    mnAddSPC = item(N2, QStringLiteral("ログごとに空白行追加"), true);
+    mnTable = item(N2, QStringLiteral("テーブルタグ付き出力"), true);
+    mnNonCR->SetChecked(true);
+
+    PopupMenu1 = new QMenu(this);
+    pmRowAdd = item(PopupMenu1, QStringLiteral("行挿入"));
+    pmRowDel = item(PopupMenu1, QStringLiteral("行削除"));
+    pmDateEdit = item(PopupMenu1, QStringLiteral("デート編集"));
+    SG1->SetPopupMenu(PopupMenu1);
+
+    Open1->OnClick = [this](QObject* s) { Open1Click(s); };
+    mnLogClose->OnClick = [this](QObject* s) { mnLogCloseClick(s); };
+    mnFileSave->OnClick = [this](QObject* s) { mnFileSaveClick(s); };
+    mnMakeText->OnClick = [this](QObject* s) { mnMakeTextClick(s); };
+    mnPRGEND->OnClick = [this](QObject* s) { mnPRGENDClick(s); };
+    for (TMenuItem* m : {mnNonDate, mnNonTime})
+        m->OnClick = [this](QObject* s) { mnNonDateClick(s); };
+    for (TMenuItem* m : {mnCRDate, mnCRMemo, mnCROll, mnNonCR})
+        m->OnClick = [this](QObject* s) { mnCRDateClick(s); };
+    mnAddSPC->OnClick = [this](QObject* s) { mnAddSPCClick(s); };
+    mnTable->OnClick = [this](QObject* s) { mnTableClick(s); };
+    pmRowAdd->OnClick = [this](QObject* s) { pmRowAddClick(s); };
+    pmRowDel->OnClick = [this](QObject* s) { pmRowDelClick(s); };
+    pmDateEdit->OnClick = [this](QObject* s) { pmDateEditClick(s); };
+}
+
+// ---- start and end ----
+
+void TFmMein::FormCreate(QObject*) {
+    SetFileCommandsEnabled(false);
+    SG1->SetColWidth(0, 64);
+    SG1->SetColWidth(1, 80);
+    SG1->SetColWidth(2, 128);
+    SG1->SetRowCommaText(0, cp932::Bytes(QStringLiteral("デート,ログ,メモ")));
+    FUsedRows = 1;
+    FChangeCount = 0;
+    FWorkList = std::make_unique<TLightStrings>();
+    FWorkList->Clear();
+}
+
+void TFmMein::SetFileCommandsEnabled(bool value) {
+    sbLogClose->setEnabled(value);
+    mnLogClose->SetEnabled(value);
+    sbFileSave->setEnabled(value);
+    mnFileSave->SetEnabled(value);
+    sbMakeText->setEnabled(value);
+    mnMakeText->SetEnabled(value);
+    sbClipBoard->setEnabled(value);
+}
+
+void TFmMein::mnPRGENDClick(QObject*) { close(); }
+
+void TFmMein::closeEvent(QCloseEvent* event) {
+    // Closing always goes ahead; the question about unsaved changes comes when the
+    // form is destroyed, after the window is gone.
+    event->accept();
+    if (FQuitOnClose)
+        QCoreApplication::quit();
+}
+
+void TFmMein::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    // The toolbar and the header bar span the client width; the grid keeps its place.
+    const int clientWidth = centralWidget()->width();
+    ToolBar1->resize(clientWidth, ToolBar1->height());
+    HC1->resize(clientWidth, HC1->height());
+}
+
+void TFmMein::DestroyForm() {
+    if (FDestroyed)
+        return;
+    FDestroyed = true;
+    hide();
+    application::Run([this] { FormDestroy(this); });
+}
+
+void TFmMein::FormDestroy(QObject*) {
+    // A save chosen here that fails is reported and the question comes again, so the
+    // changes are dropped only when the user says so.
+    for (;;) {
+        try {
+            ConfirmSave(2);
+            break;
+        } catch (const std::exception& error) {
+            application::HandleException(error);
+        }
+    }
+    FWorkList.reset();
+}
+
+// ---- change tracking ----
+
+int TFmMein::ConfirmSave(int Kind) {
+    if (FChangeCount <= 0)
+        return mb::IDNO;
+    const int style = mb::ICONEXCLAMATION | (Kind == 3 ? mb::YESNOCANCEL : mb::YESNO);
+    const int answer =
+        application::MessageBox(QStringLiteral("ログデータが変更されています。変更を保存しますか？"),
+                                QStringLiteral("保存の確認"), style);
+    if (answer == mb::IDYES)
+        SaveLog();
+    return answer;
+}
+
+// ---- open, save, close ----
+
+void TFmMein::Open1Click(QObject*) {
+    FWorkList->Clear();
+    if (ConfirmSave(3) == mb::IDCANCEL)
+        return;
+    OpenDialog1.FilterIndex = 1;
+    if (!OpenDialog1.Execute())
+        return;
+    // Read before anything is cleared, so a file that can't be read leaves the log shown
+    // and its pending changes as they were.
+    FWorkList->LoadFromFile(OpenDialog1.FileName);
+    ClearGrid();
+    FillGridFromList();
+    SetFileCommandsEnabled(true);
+    SaveDialog1.FileName = OpenDialog1.FileName;
+    FChangeCount = 0;
+}
+
+void TFmMein::FillGridFromList() {
+    FUsedRows = 1;
+    const int lines = FWorkList->FCount();
+    for (int i = 0; i < lines; ++i) {
+        LineToRow(FWorkList->At(i), *SG1, i + 1);
+        SG1->SetRowCount(i + 2);
+        ++FUsedRows;
+    }
+    FWorkList->Clear();
+    ShowPath(OpenDialog1.FileName);
+}
+
+void TFmMein::ShowPath(const QString& fileName) {
+    HC1->SetSectionText(ShortenPath(fileName, HC1->fontMetrics(), kHeaderPathWidth));
+}
+
+void TFmMein::mnFileSaveClick(QObject*) { SaveLog(); }
+
+void TFmMein::SaveLog() {
+    GridToList();
+    SaveDialog1.FilterIndex = 1;
+    SaveDialog1.DefaultExt = QStringLiteral("csv");
+    if (!SaveDialog1.FileName.isEmpty())
+        SaveDialog1.FileName = filename::ChangeFileExt(SaveDialog1.FileName, QStringLiteral(".csv"));
+    if (SaveDialog1.Execute()) {
+        FWorkList->SaveToFile(SaveDialog1.FileName);
+        FChangeCount = 0;
+        ShowPath(SaveDialog1.FileName);
+    }
+    FWorkList->Clear();
+}
+
+void TFmMein::GridToList() {
+    FWorkList->Clear();
+    const int rows = SG1->RowCount();
+    for (int r = 1; r < rows; ++r)
+        FWorkList->Add(RowToLine(*SG1, r));
+}
+
+void TFmMein::mnLogCloseClick(QObject*) {
+    if (ConfirmSave(3) == mb::IDCANCEL)
+        return;
+    ClearGrid();
+    FChangeCount = 0;
+    SetFileCommandsEnabled(false);
+}
+
+void TFmMein::ClearGrid() {
+    if (FUsedRows == 1)
+        return;
+    // Rows past the placeholder are dropped rather than emptied one by one: nothing
+    // reads a row past the row count.
+    SG1->SetRowCount(2);
+    for (int c = 0; c < SG1->ColCount(); ++c)
+        SG1->SetCell(c, 1, {});
+    FUsedRows = 1;
+    HC1->SetSectionText(QString());
+}
+
+// ---- entries and rows ----
+
+void TFmMein::sbNewItemClick(QObject* Sender) {
+    const std::string stamp =
+        Sender == sbNewItem ? DateTimeToStr(FClock(), FFormatSettings) : std::string(" ");
+    const int u = FUsedRows;
+    SG1->SetCell(0, u, stamp);
+    SG1->SetCell(1, u, {});
+    SG1->SetCell(2, u, {});
+    if (u == 1) {
+        SG1->SetCol(1);
+        SG1->SetRow(1);
+        FUsedRows = 2;
+    } else {
+        FUsedRows = u + 1;
+        SG1->SetRowCount(u + 1);
+        SG1->SetCol(1);
+        SG1->SetRow(u);
+    }
+    ++FChangeCount;
+    if (FChangeCount == 1)
+        SetFileCommandsEnabled(true);
+}
+
+void TFmMein::pmRowAddClick(QObject*) {
+    if (SG1->RowCount() == 2)
+        return;
+    rowops::InsertRow(*SG1, SG1->Row());
+    ++FUsedRows;
+    ++FChangeCount;
+}
+
+void TFmMein::pmRowDelClick(QObject*) {
+    if (SG1->RowCount() == 2)
+        return;
+    rowops::DeleteRow(*SG1, SG1->Row());
+    --FUsedRows;
+    ++FChangeCount;
+}
+
+void TFmMein::SG1RowMoved(int, int) { ++FChangeCount; }
+
+void TFmMein::SG1GetEditText(int, int, std::string& Value) { FEditBefore = Value; }
+
+void TFmMein::SG1SetEditText(int, int, const std::string& Value) {
+    if (Value != FEditBefore)
+        ++FChangeCount;
+}
+
+void TFmMein::SG1DrawCell(QPainter& Canvas, int Col, int Row, const QRect& Rect, int) {
+    Canvas.fillRect(Rect, Canvas.brush());
+    DrawTextWordBreak(Canvas, Rect, cp932::ToUnicode(SG1->Cell(Col, Row)));
+}
+
+void TFmMein::pmDateEditClick(QObject*) {
+    const int row = SG1->Row();
+    const auto stamp =
+        EditStamp(this, SG1->Cell(0, row), FFormatSettings, FClock().Year);
+    if (!stamp)
+        return;
+    SG1->SetCell(0, row, *stamp);
+    ++FChangeCount;
+    if (FUsedRows == 1)
+        FUsedRows = 2;
+    if (FChangeCount == 1)
+        SetFileCommandsEnabled(true);
+}
+
+// ---- text export ----
+
+void TFmMein::mnNonDateClick(QObject* Sender) {
+    auto* clicked = static_cast<TMenuItem*>(Sender);
+    const bool was = clicked->Checked();
+    if (!was) {
+        mnNonDate->SetChecked(false);
+        mnNonTime->SetChecked(false);
+    }
+    clicked->SetChecked(!was);
+}
+
+void TFmMein::mnCRDateClick(QObject* Sender) {
+    auto* clicked = static_cast<TMenuItem*>(Sender);
+    if (clicked == mnNonCR && mnNonCR->Checked())
+        return;
+    const bool was = clicked->Checked();
+    if (!was) {
+        for (TMenuItem* m : {mnCRDate, mnCRMemo, mnCROll, mnNonCR})
+            m->SetChecked(false);
+    }
+    clicked->SetChecked(!was);
+}
+
+void TFmMein::mnAddSPCClick(QObject*) { mnAddSPC->SetChecked(!mnAddSPC->Checked()); }
+
+void TFmMein::mnTableClick(QObject*) { mnTable->SetChecked(!mnTable->Checked()); }
+
+void TFmMein::mnMakeTextClick(QObject* Sender) {
+    FWorkList->Clear();
+    ExportSettings settings;
+    settings.DateMode = 3;
+    if (mnNonDate->Checked())
+        settings.DateMode = 1;
+    if (mnNonTime->Checked())
+        settings.DateMode = 2;
+    settings.BreakMode = 4;
+    if (mnCRDate->Checked())
+        settings.BreakMode = 1;
+    if (mnCRMemo->Checked())
+        settings.BreakMode = 2;
+    if (mnCROll->Checked())
+        settings.BreakMode = 3;
+    if (mnNonCR->Checked())
+        settings.BreakMode = 4;
+    settings.Table = mnTable->Checked();
+    settings.BlankLine = mnAddSPC->Checked();
+    RenderExport(*SG1, settings, FFormatSettings, FClock().Year, *FWorkList);
+
+    if (Sender == sbClipBoard) {
+        QGuiApplication::clipboard()->setText(cp932::ToUnicode(FWorkList->GetText()));
+    } else {
+        const QString opened = OpenDialog1.FileName;
+        const QString earlier = SaveDialog1.FileName;
+        if (!opened.isEmpty())
+            SaveDialog1.FileName = filename::ChangeFileExt(opened, QStringLiteral(".txt"));
+        SaveDialog1.FilterIndex = 2;
+        SaveDialog1.DefaultExt = QStringLiteral("txt");
+        if (SaveDialog1.Execute())
+            FWorkList->SaveToFile(SaveDialog1.FileName);
+        SaveDialog1.FilterIndex = 1;
+        SaveDialog1.FileName = earlier;
+    }
+    FWorkList->Clear();
+}

@@ -1,0 +1,20 @@
+#include "editing/RowOps.h"
+
+namespace rowops {
+
+void InsertRow(GridCells& grid, int row) {
+    const int last = grid.RowCount();
+    grid.SetRowCount(last + 1);
+    // The new last row travels up to its place; the rows between shift down by one.
+    grid.MoveRow(last, row);
+    for (int c = 0; c < grid.ColCount(); ++c)
+        grid.SetCell(c, row, {});
+}
+
+void DeleteRow(GridCells& grid, int row) {
+    const int last = grid.RowCount() - 1;
+    grid.MoveRow(row, last);
+    grid.SetRowCount(last);
+}
+
+} // namespace rowops

@@ -1,0 +1,400 @@
+#include "platform/DateTime.h"
+
+#include "platform/Cp932.h"
+#include "platform/Errors.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QTime>
+
+FormatSettings FormatSettings::Default() {
+    static const FormatSettings defaults = [] {
+        FormatSettings fs;
+        fs.TimeAMString = cp932::Bytes(QStringLiteral("午前"));
+        fs.TimePMString = cp932::Bytes(QStringLiteral("午後"));
+        return fs;
+    }();
+    return defaults;
+}
+
+TDateTime SystemNow() {
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDate date = now.date();
+    const QTime time = now.time();
+    return TDateTime{date.year(), date.month(), date.day(), time.hour(), time.minute(),
+                     time.second()};
+}
+
+namespace {
+
+char LowerAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Whether word (lower-case ASCII) stands at pos, in any case.
+bool HasWordAt(std::string_view s, size_t pos, std::string_view word) {
+    if (pos > s.size() || s.size() - pos < word.size())
+        return false;
+    for (size_t i = 0; i < word.size(); ++i) {
+        if (LowerAscii(s[pos + i]) != word[i])
+            return false;
+    }
+    return true;
+}
+
+// Length of the morning/afternoon token at pos ("AMPM", "AM/PM" or "A/P"), 0 if none.
+size_t AmPmTokenLength(std::string_view picture, size_t pos) {
+    if (HasWordAt(picture, pos, "am/pm"))
+        return 5;
+    if (HasWordAt(picture, pos, "ampm"))
+        return 4;
+    if (HasWordAt(picture, pos, "a/p"))
+        return 3;
+    return 0;
+}
+
+// Position after the quoted text that opens at pos (the closing quote included).
+size_t SkipQuoted(std::string_view picture, size_t pos) {
+    const size_t close = cp932::FindChar(picture, picture[pos], pos + 1);
+    return close == std::string_view::npos ? picture.size() : close + 1;
+}
+
+// A picture with a morning/afternoon token prints its hours on the twelve-hour clock,
+// wherever in the picture the token stands.
+bool UsesTwelveHourClock(std::string_view picture) {
+    size_t i = 0;
+    while (i < picture.size()) {
+        const char c = picture[i];
+        if (c == '"' || c == '\'') {
+            i = SkipQuoted(picture, i);
+        } else if (AmPmTokenLength(picture, i) > 0) {
+            return true;
+        } else {
+            i += cp932::CharLength(picture, i);
+        }
+    }
+    return false;
+}
+
+void AppendNumber(std::string& out, int value, int width) {
+    std::string digits = std::to_string(value);
+    if (value >= 0 && static_cast<int>(digits.size()) < width)
+        out.append(static_cast<size_t>(width) - digits.size(), '0');
+    out += digits;
+}
+
+// Number of repetitions of the letter at pos, in any case.
+size_t RunLength(std::string_view picture, size_t pos) {
+    const char letter = LowerAscii(picture[pos]);
+    size_t end = pos + 1;
+    while (end < picture.size() && LowerAscii(picture[end]) == letter)
+        ++end;
+    return end - pos;
+}
+
+} // namespace
+
+std::string FormatDateTime(std::string_view picture, const TDateTime& value,
+                           const FormatSettings& fs) {
+    const bool twelveHour = UsesTwelveHourClock(picture);
+    std::string out;
+    out.reserve(picture.size() + 8);
+    // The last date or time token printed; literal text in between does not count, so the
+    // m of "h:mm" or "hh 'h' mm" still reads as minutes.
+    char lastToken = 0;
+    size_t i = 0;
+    while (i < picture.size()) {
+        const char c = picture[i];
+        const char letter = LowerAscii(c);
+        if (cp932::CharLength(picture, i) == 2) {
+            out.append(picture.substr(i, 2));
+            i += 2;
+            continue;
+        }
+        if (c == '"' || c == '\'') {
+            // An unclosed quote runs to the end of the picture.
+            const size_t close = cp932::FindChar(picture, c, i + 1);
+            const size_t textEnd = close == std::string_view::npos ? picture.size() : close;
+            out.append(picture.substr(i + 1, textEnd - (i + 1)));
+            i = textEnd == picture.size() ? textEnd : textEnd + 1;
+            continue;
+        }
+        if (letter == 'a') {
+            const size_t length = AmPmTokenLength(picture, i);
+            if (length > 0) {
+                const bool morning = value.Hour < 12;
+                if (length == 4)
+                    out += morning ? fs.TimeAMString : fs.TimePMString;
+                else if (length == 5)
+                    out.append(picture.substr(morning ? i : i + 3, 2));
+                else
+                    out += picture[morning ? i : i + 2];
+                lastToken = 'a';
+                i += length;
+                continue;
+            }
+        }
+        const size_t run = RunLength(picture, i);
+        const int width = run >= 2 ? 2 : 1;
+        switch (letter) {
+        case 'y':
+            if (run <= 2)
+                AppendNumber(out, ((value.Year % 100) + 100) % 100, 2);
+            else
+                AppendNumber(out, value.Year, 4);
+            break;
+        case 'm':
+            AppendNumber(out, lastToken == 'h' ? value.Minute : value.Month, width);
+            break;
+        case 'd':
+            AppendNumber(out, value.Day, width);
+            break;
+        case 'h': {
+            int hour = value.Hour;
+            if (twelveHour) {
+                hour %= 12;
+                if (hour == 0)
+                    hour = 12;
+            }
+            AppendNumber(out, hour, width);
+            break;
+        }
+        case 'n':
+            AppendNumber(out, value.Minute, width);
+            break;
+        case 's':
+            AppendNumber(out, value.Second, width);
+            break;
+        case '/':
+            out += fs.DateSeparator;
+            ++i;
+            continue;
+        case ':':
+            out += fs.TimeSeparator;
+            ++i;
+            continue;
+        default:
+            out += c;
+            ++i;
+            continue;
+        }
+        lastToken = letter;
+        i += run;
+    }
+    return out;
+}
+
+std::string DateToStr(const TDateTime& value, const FormatSettings& fs) {
+    return FormatDateTime(fs.ShortDateFormat, value, fs);
+}
+
+std::string TimeToStr(const TDateTime& value, const FormatSettings& fs) {
+    return FormatDateTime(fs.LongTimeFormat, value, fs);
+}
+
+std::string DateTimeToStr(const TDateTime& value, const FormatSettings& fs) {
+    std::string text = DateToStr(value, fs);
+    if (value.Hour != 0 || value.Minute != 0 || value.Second != 0) {
+        text += ' ';
+        text += TimeToStr(value, fs);
+    }
+    return text;
+}
+
+namespace {
+
+enum class DateOrder { MonthDayYear, DayMonthYear, YearMonthDay };
+
+// The first of the letters D, M, Y or E in the short date form decides; a form without
+// any of them reads year first, as the Japanese form does.
+DateOrder OrderOf(std::string_view shortDateFormat) {
+    for (size_t i = 0; i < shortDateFormat.size(); i += cp932::CharLength(shortDateFormat, i)) {
+        switch (LowerAscii(shortDateFormat[i])) {
+        case 'm':
+            return DateOrder::MonthDayYear;
+        case 'd':
+            return DateOrder::DayMonthYear;
+        case 'y':
+        case 'e':
+            return DateOrder::YearMonthDay;
+        default:
+            break;
+        }
+    }
+    return DateOrder::YearMonthDay;
+}
+
+bool IsLeapYear(long long year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+bool IsValidDate(long long year, int month, int day) {
+    static constexpr int kDaysInMonth[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1)
+        return false;
+    const int days = kDaysInMonth[month - 1] + (month == 2 && IsLeapYear(year) ? 1 : 0);
+    return day <= days;
+}
+
+// Reads a stamp from left to right. Each scan skips the blanks (byte 32 only) in front of
+// what it looks for; a separator once read demands the number after it.
+class StampReader {
+public:
+    StampReader(std::string_view text, const FormatSettings& fs) : FText(text), FSettings(fs) {}
+
+    bool ReadDate(int currentYear, TDateTime& result) {
+        int n1 = 0, n2 = 0, n3 = 0;
+        if (!ScanNumber(n1) || !ScanChar(FSettings.DateSeparator) || !ScanNumber(n2))
+            return false;
+        const DateOrder order = OrderOf(FSettings.ShortDateFormat);
+        long long year = 0;
+        int month = 0, day = 0;
+        if (ScanChar(FSettings.DateSeparator)) {
+            if (!ScanNumber(n3))
+                return false;
+            switch (order) {
+            case DateOrder::MonthDayYear:
+                month = n1, day = n2, year = n3;
+                break;
+            case DateOrder::DayMonthYear:
+                day = n1, month = n2, year = n3;
+                break;
+            case DateOrder::YearMonthDay:
+                year = n1, month = n2, day = n3;
+                break;
+            }
+            if (year <= 99)
+                year += static_cast<long long>(currentYear) / 100 * 100;
+        } else {
+            year = currentYear;
+            if (order == DateOrder::DayMonthYear)
+                day = n1, month = n2;
+            else
+                month = n1, day = n2;
+        }
+        ScanChar(FSettings.DateSeparator);
+        SkipBlanks();
+        if (!IsValidDate(year, month, day))
+            return false;
+        result = TDateTime{static_cast<int>(year), month, day, 0, 0, 0};
+        return true;
+    }
+
+    bool AtEnd() const { return FPos >= FText.size(); }
+
+    bool ReadTime(TDateTime& result) {
+        int marker = ScanMarker();
+        int hour = 0, minute = 0, second = 0;
+        if (!ScanNumber(hour))
+            return false;
+        if (ScanChar(FSettings.TimeSeparator)) {
+            if (!ScanNumber(minute))
+                return false;
+            if (ScanChar(FSettings.TimeSeparator) && !ScanNumber(second))
+                return false;
+        }
+        if (marker == kNoMarker)
+            marker = ScanMarker();
+        if (marker != kNoMarker) {
+            if (hour < 1 || hour > 12)
+                return false;
+            if (hour == 12)
+                hour = 0;
+            if (marker == kAfternoon)
+                hour += 12;
+        }
+        if (hour >= 24 || minute >= 60 || second >= 60)
+            return false;
+        result.Hour = hour;
+        result.Minute = minute;
+        result.Second = second;
+        return true;
+    }
+
+private:
+    static constexpr int kNoMarker = 0, kMorning = 1, kAfternoon = 2;
+
+    void SkipBlanks() {
+        while (FPos < FText.size() && FText[FPos] == ' ')
+            ++FPos;
+    }
+
+    // Digits are taken while the value is below 1000, so the value never exceeds 9999.
+    bool ScanNumber(int& value) {
+        SkipBlanks();
+        const size_t start = FPos;
+        int v = 0;
+        while (FPos < FText.size() && FText[FPos] >= '0' && FText[FPos] <= '9' && v < 1000) {
+            v = v * 10 + (FText[FPos] - '0');
+            ++FPos;
+        }
+        if (FPos == start)
+            return false;
+        value = v;
+        return true;
+    }
+
+    bool ScanChar(char c) {
+        SkipBlanks();
+        if (FPos < FText.size() && FText[FPos] == c) {
+            ++FPos;
+            return true;
+        }
+        return false;
+    }
+
+    // Compares by characters: ASCII letters in any case, double-byte characters exactly,
+    // so a second byte that happens to be a letter never matches its other case.
+    bool ScanString(std::string_view word) {
+        if (word.empty() || FText.size() - FPos < word.size())
+            return false;
+        for (size_t i = 0; i < word.size();) {
+            const size_t length = cp932::CharLength(word, i);
+            if (length == 2) {
+                if (FText[FPos + i] != word[i] || FText[FPos + i + 1] != word[i + 1])
+                    return false;
+            } else if (LowerAscii(FText[FPos + i]) != LowerAscii(word[i])) {
+                return false;
+            }
+            i += length;
+        }
+        FPos += word.size();
+        return true;
+    }
+
+    int ScanMarker() {
+        SkipBlanks();
+        if (ScanString(FSettings.TimeAMString) || ScanString("AM"))
+            return kMorning;
+        if (ScanString(FSettings.TimePMString) || ScanString("PM"))
+            return kAfternoon;
+        return kNoMarker;
+    }
+
+    std::string_view FText;
+    const FormatSettings& FSettings;
+    size_t FPos = 0;
+};
+
+[[noreturn]] void RaiseNotADateTime(std::string_view text) {
+    static const std::string suffix = cp932::Bytes(QStringLiteral("' は日付または時刻ではありません"));
+    std::string message;
+    message.reserve(text.size() + suffix.size() + 1);
+    message += '\'';
+    message += text;
+    message += suffix;
+    throw EConvertError(std::move(message));
+}
+
+} // namespace
+
+TDateTime StrToDateTime(std::string_view text, const FormatSettings& fs, int currentYear) {
+    StampReader reader(text, fs);
+    TDateTime result;
+    if (!reader.ReadDate(currentYear, result))
+        RaiseNotADateTime(text);
+    if (!reader.AtEnd() && !reader.ReadTime(result))
+        RaiseNotADateTime(text);
+    return result;
+}

@@ -1,0 +1,45 @@
+#pragma once
+// Replacing a file so that a failed write never destroys what was there: the new
+// contents go to a temporary file in the same folder, and only when all of them
+// are written and on disk does a rename put that file in the old one's place.
+// Errors are raised as EInOutError with the code of the failing system call.
+
+#include <QString>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string_view>
+
+// Collects the bytes of the new file in a large buffer, so a big file costs
+// few system calls.
+class SafeFileWriter {
+public:
+    void Write(const void* data, size_t count);
+    void Write(std::string_view bytes) { Write(bytes.data(), bytes.size()); }
+
+private:
+    friend void WriteFileSafely(const QString& fileName,
+                                const std::function<void(SafeFileWriter&)>& produce);
+    explicit SafeFileWriter(int fd);
+    void Flush();
+
+    int FFd;
+    std::unique_ptr<char[]> FBuffer;
+    size_t FUsed = 0;
+};
+
+// Writes the file named fileName with the bytes produce writes. An existing file
+// keeps its permission bits (and, where allowed, its owner); a new one gets the
+// usual 0666 less the umask. When fileName is a symbolic link, the file it
+// finally points to is replaced and the link stays as it is. On any failure,
+// including an exception from produce, the temporary file is removed and the old
+// file is left untouched.
+void WriteFileSafely(const QString& fileName, const std::function<void(SafeFileWriter&)>& produce);
+
+namespace safefile {
+// Test seam: the next write into a file made by WriteFileSafely writes afterBytes
+// more bytes and then fails with the system error number error, as a full disk
+// would. A negative afterBytes disarms it. Permissions cannot make writes fail
+// when the tests run as root, hence this.
+void SetWriteFaultForTesting(long long afterBytes, int error);
+} // namespace safefile

@@ -1,0 +1,28 @@
+#include "TestWindow.h"
+
+#include "platform/Application.h"
+
+#include <QFile>
+#include <QTest>
+
+std::unique_ptr<TFmMein> MakeTestWindow(const TDateTime& now) {
+    auto window = std::make_unique<TFmMein>();
+    window->SetClock([now] { return now; });
+    application::SetMainWindow(window.get());
+    window->show();
+    (void)QTest::qWaitForWindowExposed(window.get());
+    return window;
+}
+
+QByteArray ReadFileBytes(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray("<unreadable>");
+    return file.readAll();
+}
+
+void WriteFileBytes(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(bytes);
+}

@@ -1,0 +1,25 @@
+#pragma once
+// Helpers for tests of the main window: a window with a fixed clock, and short ways to
+// read and write cells as Unicode text.
+
+#include "app/Unmein.h"
+#include "platform/Cp932.h"
+#include "platform/StringGrid.h"
+
+#include <QString>
+#include <memory>
+
+// A shown main window whose clock reads 2001-05-12 09:05:33 unless told otherwise.
+std::unique_ptr<TFmMein> MakeTestWindow(const TDateTime& now = {2001, 5, 12, 9, 5, 33});
+
+// Cell text decoded for comparison in tests.
+inline QString CellText(const TStringGrid& grid, int col, int row) {
+    return cp932::ToUnicode(grid.Cell(col, row));
+}
+inline void SetCellText(TStringGrid& grid, int col, int row, const QString& text) {
+    grid.SetCell(col, row, cp932::Bytes(text));
+}
+
+// Raw file helpers.
+QByteArray ReadFileBytes(const QString& path);
+void WriteFileBytes(const QString& path, const QByteArray& bytes);
