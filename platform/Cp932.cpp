@@ -8,7 +8,39 @@ namespace cp932 {
 
 namespace {
 constexpr const char* kCodecName = "windows-31j";
+constexpr char16_t kReplacementMark = 0xFFFD;
+
+// The converter's table swaps the control codes 0x1A, 0x1C and 0x7F the way IBM's does,
+// while the system code page keeps every byte below 0x80 as itself; bytes it can't
+// decode it turns into a control code or drops. Text with either goes character by
+// character.
+bool HasSwappedControl(std::string_view bytes) {
+    return bytes.find_first_of("\x1a\x1c\x7f") != std::string_view::npos;
 }
+
+QString DecodeByCharacters(std::string_view bytes) {
+    QString out;
+    out.reserve(static_cast<qsizetype>(bytes.size()));
+    QStringDecoder decoder(kCodecName, QStringDecoder::Flag::Stateless);
+    for (size_t i = 0; i < bytes.size();) {
+        const unsigned char b = static_cast<unsigned char>(bytes[i]);
+        const size_t len = CharLength(bytes, i);
+        if (b < 0x80) {
+            out.append(QChar(b));
+        } else if (len == 1 && b >= 0xA1 && b <= 0xDF) {
+            out.append(QChar(static_cast<char16_t>(0xFF61 + (b - 0xA1)))); // half-width kana
+        } else if (len == 2) {
+            decoder.resetState();
+            const QString c = decoder.decode(QByteArrayView(bytes.data() + i, 2));
+            out.append(decoder.hasError() || c.size() != 1 ? QChar(kReplacementMark) : c.at(0));
+        } else {
+            out.append(QChar(kReplacementMark));
+        }
+        i += len;
+    }
+    return out;
+}
+} // namespace
 
 size_t FindChar(std::string_view s, char c, size_t from) {
     for (size_t i = from; i < s.size(); i += CharLength(s, i)) {
@@ -46,8 +78,12 @@ QString ToUnicode(std::string_view bytes) {
     }
     if (ascii)
         return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    QStringDecoder decoder(kCodecName);
-    return decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    QStringDecoder decoder(kCodecName, QStringDecoder::Flag::Stateless);
+    QString text =
+        decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    if (decoder.hasError() || HasSwappedControl(bytes))
+        return DecodeByCharacters(bytes);
+    return text;
 }
 
 std::optional<std::string> FromUnicode(const QString& text) {
@@ -62,16 +98,35 @@ std::optional<std::string> FromUnicode(const QString& text) {
         QByteArray latin = text.toLatin1();
         return std::string(latin.constData(), static_cast<size_t>(latin.size()));
     }
+    // ASCII goes byte for byte (the converter would swap three control codes); the
+    // runs between go through the converter.
     QStringEncoder encoder(kCodecName);
-    QByteArray out = encoder.encode(text);
-    if (encoder.hasError())
-        return std::nullopt;
-    // The converter may silently substitute '?' for a character it cannot hold; a
-    // round trip tells those apart from a real question mark.
-    QStringDecoder decoder(kCodecName);
-    if (QString(decoder.decode(out)) != text)
-        return std::nullopt;
-    return std::string(out.constData(), static_cast<size_t>(out.size()));
+    QStringDecoder decoder(kCodecName, QStringDecoder::Flag::Stateless);
+    std::string out;
+    out.reserve(static_cast<size_t>(text.size()) * 2);
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n;) {
+        if (text.at(i).unicode() < 0x80) {
+            out += static_cast<char>(text.at(i).unicode());
+            ++i;
+            continue;
+        }
+        qsizetype j = i;
+        while (j < n && text.at(j).unicode() >= 0x80)
+            ++j;
+        const QStringView run = QStringView(text).mid(i, j - i);
+        QByteArray bytes = encoder.encode(run);
+        if (encoder.hasError())
+            return std::nullopt;
+        // The converter may silently substitute '?' for a character it cannot hold; a
+        // round trip tells those apart from a real question mark.
+        decoder.resetState();
+        if (QString(decoder.decode(bytes)) != run)
+            return std::nullopt;
+        out.append(bytes.constData(), static_cast<size_t>(bytes.size()));
+        i = j;
+    }
+    return out;
 }
 
 std::string Bytes(const QString& text) {

@@ -22,8 +22,8 @@ TDateTime SystemNow() {
     const QDateTime now = QDateTime::currentDateTime();
     const QDate date = now.date();
     const QTime time = now.time();
-    return TDateTime{date.year(), date.month(), date.day(), time.hour(), time.minute(),
-                     time.second()};
+    return TDateTime{date.year(), date.month(),  date.day(),
+                     time.hour(), time.minute(), time.second()};
 }
 
 namespace {
@@ -378,7 +378,8 @@ private:
 };
 
 [[noreturn]] void RaiseNotADateTime(std::string_view text) {
-    static const std::string suffix = cp932::Bytes(QStringLiteral("' は日付または時刻ではありません"));
+    static const std::string suffix =
+        cp932::Bytes(QStringLiteral("' は日付または時刻ではありません"));
     std::string message;
     message.reserve(text.size() + suffix.size() + 1);
     message += '\'';

@@ -20,11 +20,13 @@ void THeaderControl::SetSectionWidth(int width) {
 void THeaderControl::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     // The space right of the section is drawn as an empty header, as header bars do.
-    QStyleOptionHeader rest;
-    rest.initFrom(this);
-    rest.rect = QRect(FSectionWidth, 0, width() - FSectionWidth, height());
-    rest.position = QStyleOptionHeader::End;
-    style()->drawControl(QStyle::CE_HeaderSection, &rest, &painter, this);
+    if (width() > FSectionWidth) {
+        QStyleOptionHeader rest;
+        rest.initFrom(this);
+        rest.rect = QRect(FSectionWidth, 0, width() - FSectionWidth, height());
+        rest.position = QStyleOptionHeader::End;
+        style()->drawControl(QStyle::CE_HeaderSection, &rest, &painter, this);
+    }
 
     QStyleOptionHeader section;
     section.initFrom(this);

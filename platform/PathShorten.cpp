@@ -34,11 +34,10 @@ QString ShortenPath(const QString& path, const QFontMetrics& fm, int maxWidth) {
     const qsizetype lastSlash = trimmed.lastIndexOf(QLatin1Char('/'));
     const QString name = trimmed.mid(lastSlash + 1);
     // Empty pieces from doubled slashes are no directories worth a step of their own.
-    const QStringList dirs =
-        lastSlash < root.size()
-            ? QStringList()
-            : trimmed.mid(root.size(), lastSlash - root.size())
-                  .split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    const QStringList dirs = lastSlash < root.size()
+                                 ? QStringList()
+                                 : trimmed.mid(root.size(), lastSlash - root.size())
+                                       .split(QLatin1Char('/'), Qt::SkipEmptyParts);
 
     for (qsizetype dropped = 1; dropped <= dirs.size(); ++dropped) {
         QString candidate = root + kEllipsis + QLatin1Char('/');

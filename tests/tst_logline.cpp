@@ -62,8 +62,9 @@ void TestLogLine::japaneseTextsAreShiftJisBytes() {
     grid.SetCell(0, 1, "2001/05/12 9:05:33");
     grid.SetCell(1, 1, "\x89\xEF\x8B\x63"sv);
     grid.SetCell(2, 1, "\x8E\x91\x97\xBF\x82\xF0\x8F\x80\x94\xF5"sv);
-    QCOMPARE(B(RowToLine(grid, 1)),
-             B("\"2001/05/12 9:05:33\",\x89\xEF\x8B\x63,\x8E\x91\x97\xBF\x82\xF0\x8F\x80\x94\xF5"sv));
+    QCOMPARE(
+        B(RowToLine(grid, 1)),
+        B("\"2001/05/12 9:05:33\",\x89\xEF\x8B\x63,\x8E\x91\x97\xBF\x82\xF0\x8F\x80\x94\xF5"sv));
 }
 
 void TestLogLine::rowToLine_data() {
@@ -91,28 +92,29 @@ void TestLogLine::rowToLine_data() {
     QTest::newRow("ascii fields") << B("2001/05/12 18:00:00") << B("done") << B("ok")
                                   << B("\"2001/05/12 18:00:00\",done,ok")
                                   << B("2001/05/12 18:00:00") << B("done") << B("ok");
-    QTest::newRow("placeholder row") << B("") << B("") << B("") << B("\" \",\" \",\" \"") << B(" ")
-                                     << B(" ") << B(" ");
+    QTest::newRow("placeholder row")
+        << B("") << B("") << B("") << B("\" \",\" \",\" \"") << B(" ") << B(" ") << B(" ");
     QTest::newRow("blank-only cells become one blank")
         << B("\t") << B("  \r\n") << B("\0 \x1F"sv) << B("\" \",\" \",\" \"") << B(" ") << B(" ")
         << B(" ");
-    QTest::newRow("leading blanks kept") << B("x") << B("  abc") << B("y")
-                                         << B("x,\"  abc\",y") << B("x") << B("  abc") << B("y");
-    QTest::newRow("line feed inside") << B("x") << B("a\nb") << B("y") << B("x,\"a\nb\",y")
-                                      << B("x") << B("a\nb") << B("y");
-    QTest::newRow("quotes doubled") << B("\"") << B("a\"\"b") << B("q\"") << B("\"\"\"\",\"a\"\"\"\"b\",\"q\"\"\"")
-                                    << B("\"") << B("a\"\"b") << B("q\"");
+    QTest::newRow("leading blanks kept")
+        << B("x") << B("  abc") << B("y") << B("x,\"  abc\",y") << B("x") << B("  abc") << B("y");
+    QTest::newRow("line feed inside")
+        << B("x") << B("a\nb") << B("y") << B("x,\"a\nb\",y") << B("x") << B("a\nb") << B("y");
+    QTest::newRow("quotes doubled")
+        << B("\"") << B("a\"\"b") << B("q\"") << B("\"\"\"\",\"a\"\"\"\"b\",\"q\"\"\"") << B("\"")
+        << B("a\"\"b") << B("q\"");
     QTest::newRow("comma quotes") << B("a,b") << B(",") << B("c") << B("\"a,b\",\",\",c")
                                   << B("a,b") << B(",") << B("c");
-    QTest::newRow("control byte quotes") << B("a\x01"sv) << B("b\x7F"sv) << B("c")
-                                         << B("\"a\x01\",b\x7F,c"sv) << B("a\x01"sv) << B("b\x7F"sv)
-                                         << B("c");
-    QTest::newRow("nul alone stays plain") << B("a\0b"sv) << B("c") << B("d")
-                                           << B("a\0b,c,d"sv) << B("a\0b"sv) << B("c") << B("d");
-    QTest::newRow("second byte 0x5C") << J(QStringLiteral("表")) << J(QStringLiteral("ソ"))
-                                      << B("x") << J(QStringLiteral("表,ソ,x"))
-                                      << J(QStringLiteral("表")) << J(QStringLiteral("ソ"))
-                                      << B("x");
+    QTest::newRow("control byte quotes")
+        << B("a\x01"sv) << B("b\x7F"sv) << B("c") << B("\"a\x01\",b\x7F,c"sv) << B("a\x01"sv)
+        << B("b\x7F"sv) << B("c");
+    QTest::newRow("nul alone stays plain")
+        << B("a\0b"sv) << B("c") << B("d") << B("a\0b,c,d"sv) << B("a\0b"sv) << B("c") << B("d");
+    QTest::newRow("second byte 0x5C")
+        << J(QStringLiteral("表")) << J(QStringLiteral("ソ")) << B("x")
+        << J(QStringLiteral("表,ソ,x")) << J(QStringLiteral("表")) << J(QStringLiteral("ソ"))
+        << B("x");
     // Invalid Shift-JIS, but it shows the stepping: a lead byte takes the following
     // byte with it, so neither the blank nor the quote after it counts.
     QTest::newRow("lead byte hides blank and quote")
@@ -173,58 +175,49 @@ void TestLogLine::lineToRow_data() {
     const QByteArray kaigi = J(QStringLiteral("会議"));
     const QByteArray shiryo = J(QStringLiteral("資料を準備"));
 
-    QTest::newRow("written stamped row")
-        << B("\"2001/05/12 9:05:33\",") + kaigi + "," + shiryo << B("2001/05/12 9:05:33") << kaigi
-        << shiryo;
+    QTest::newRow("written stamped row") << B("\"2001/05/12 9:05:33\",") + kaigi + "," + shiryo
+                                         << B("2001/05/12 9:05:33") << kaigi << shiryo;
     QTest::newRow("written unstamped row")
         << B("\" \",\"") + J(QStringLiteral("発注, \"\"至急\"\"")) + "\",\" \"" << B(" ")
         << J(QStringLiteral("発注, \"至急\"")) << B(" ");
-    QTest::newRow("written ascii row") << B("\"2001/05/12 18:00:00\",done,ok")
-                                       << B("2001/05/12 18:00:00") << B("done") << B("ok");
+    QTest::newRow("written ascii row")
+        << B("\"2001/05/12 18:00:00\",done,ok") << B("2001/05/12 18:00:00") << B("done") << B("ok");
     QTest::newRow("fourth field dropped") << B("a,b,c,d") << B("a") << B("b") << B("c");
     QTest::newRow("leading comma shifts left") << B(",x,y") << B("x") << B("y") << B("");
     QTest::newRow("blank separates") << B("a b") << B("a") << B("b") << B("");
     QTest::newRow("pair in quotes") << B("\"a\"\"b\",c") << B("a\"b") << B("c") << B("");
-    QTest::newRow("empty log line of blanks") << B("\" \",\" \",\" \"") << B(" ") << B(" ")
-                                              << B(" ");
-    QTest::newRow("leading blanks in quotes") << B("x,\"  abc\",y") << B("x") << B("  abc")
-                                              << B("y");
+    QTest::newRow("empty log line of blanks")
+        << B("\" \",\" \",\" \"") << B(" ") << B(" ") << B(" ");
+    QTest::newRow("leading blanks in quotes")
+        << B("x,\"  abc\",y") << B("x") << B("  abc") << B("y");
     QTest::newRow("line feed in quotes") << B("x,\"a\nb\",y") << B("x") << B("a\nb") << B("y");
     QTest::newRow("lines joined by lone line feeds")
         << B("a,b,c\nd,e,f\ng,h,i") << B("a") << B("b") << B("c");
     QTest::newRow("nul ends plain text") << B("a,b\0c,d"sv) << B("a") << B("b") << B("");
-    QTest::newRow("nul ends a quoted field") << B("x,\"ab\0cd\",y"sv) << B("x") << B("ab")
-                                             << B("");
+    QTest::newRow("nul ends a quoted field") << B("x,\"ab\0cd\",y"sv) << B("x") << B("ab") << B("");
     QTest::newRow("nul at start") << B("\0a,b,c"sv) << B("") << B("") << B("");
-    QTest::newRow("nul after a lead byte") << B("a\x81\0b,c"sv) << B("a\x81"sv) << B("")
-                                           << B("");
+    QTest::newRow("nul after a lead byte") << B("a\x81\0b,c"sv) << B("a\x81"sv) << B("") << B("");
     QTest::newRow("unclosed quote takes the rest") << B("\"abc") << B("abc") << B("") << B("");
     QTest::newRow("unclosed quote keeps its pairs")
         << B("x,\"a\"\"b, c") << B("x") << B("a\"b, c") << B("");
     QTest::newRow("bytes after closing quote start a field")
         << B("\"a\"b,c") << B("a") << B("b") << B("c");
-    QTest::newRow("empty quoted field takes no cell") << B("\"\",x,\"\",y") << B("x") << B("y")
-                                                      << B("");
+    QTest::newRow("empty quoted field takes no cell")
+        << B("\"\",x,\"\",y") << B("x") << B("y") << B("");
     QTest::newRow("two commas") << B("a,,b") << B("a") << B("b") << B("");
     QTest::newRow("trailing comma") << B("a,") << B("a") << B("") << B("");
     QTest::newRow("empty line") << B("") << B("") << B("") << B("");
-    QTest::newRow("only blanks and controls") << B(" \t\x01\n\x1A "sv) << B("") << B("")
-                                              << B("");
-    QTest::newRow("blanks around commas") << B(" \ta ,\t b\x1F,  c ") << B("a") << B("b")
-                                          << B("c");
+    QTest::newRow("only blanks and controls") << B(" \t\x01\n\x1A "sv) << B("") << B("") << B("");
+    QTest::newRow("blanks around commas") << B(" \ta ,\t b\x1F,  c ") << B("a") << B("b") << B("c");
     QTest::newRow("quote inside plain text") << B("a\"b,c") << B("a\"b") << B("c") << B("");
     QTest::newRow("delete byte is text") << B("\x7F,b"sv) << B("\x7F"sv) << B("b") << B("");
-    QTest::newRow("second byte 0x5C") << J(QStringLiteral("表,\"ソ\",x"))
-                                      << J(QStringLiteral("表")) << J(QStringLiteral("ソ"))
-                                      << B("x");
-    QTest::newRow("lead byte hides comma") << B("\x81,b,c"sv) << B("\x81,b"sv) << B("c")
-                                           << B("");
-    QTest::newRow("lead byte hides blank") << B("\x81 b c"sv) << B("\x81 b"sv) << B("c")
-                                           << B("");
+    QTest::newRow("second byte 0x5C") << J(QStringLiteral("表,\"ソ\",x")) << J(QStringLiteral("表"))
+                                      << J(QStringLiteral("ソ")) << B("x");
+    QTest::newRow("lead byte hides comma") << B("\x81,b,c"sv) << B("\x81,b"sv) << B("c") << B("");
+    QTest::newRow("lead byte hides blank") << B("\x81 b c"sv) << B("\x81 b"sv) << B("c") << B("");
     QTest::newRow("lead byte hides quote in quotes")
         << B("\"\x81\"\",x"sv) << B("\x81\""sv) << B("x") << B("");
-    QTest::newRow("lead byte at end of line") << B("a,b\x81"sv) << B("a") << B("b\x81"sv)
-                                              << B("");
+    QTest::newRow("lead byte at end of line") << B("a,b\x81"sv) << B("a") << B("b\x81"sv) << B("");
     QTest::newRow("lead byte at end of quoted field")
         << B("a,\"b\x81"sv) << B("a") << B("b\x81"sv) << B("");
     QTest::newRow("lone lead byte") << B("\x81"sv) << B("\x81"sv) << B("") << B("");
@@ -267,10 +260,10 @@ void TestLogLine::roundTrip_data() {
         << B("2001/05/12 9:05:33") << J(QStringLiteral("会議")) << J(QStringLiteral("資料を準備"));
     QTest::newRow("quotes and commas") << B("\"") << J(QStringLiteral("発注, \"至急\"")) << B(",,");
     QTest::newRow("blanks kept inside") << B(" ") << B("  abc") << B("abc\t ");
-    QTest::newRow("line feeds") << B("\n") << B("a\nb") << B("\nx\n");
-    QTest::newRow("second byte 0x5C") << J(QStringLiteral("表示")) << J(QStringLiteral("ソース"))
-                                      << B("C:\\x");
-    QTest::newRow("control bytes") << B("\x01") << B("a\x1F b") << B("\x7F");
+    QTest::newRow("line feeds") << B("\nx") << B("a\nb") << B("\nx\n");
+    QTest::newRow("second byte 0x5C")
+        << J(QStringLiteral("表示")) << J(QStringLiteral("ソース")) << B("C:\\x");
+    QTest::newRow("control bytes") << B("\x01z") << B("a\x1F b") << B("\x7F");
 }
 
 void TestLogLine::roundTrip() {

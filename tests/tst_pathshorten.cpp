@@ -24,15 +24,14 @@ void TestPathShorten::shortens_data() {
 
     const QString home = QStringLiteral("/home/user/logs/diary.csv");
     QTest::newRow("fits exactly") << home << home << 0 << home;
-    QTest::newRow("first directory goes")
-        << home << QStringLiteral("/.../user/logs/diary.csv") << 0
-        << QStringLiteral("/.../user/logs/diary.csv");
+    QTest::newRow("first directory goes") << home << QStringLiteral("/.../user/logs/diary.csv") << 0
+                                          << QStringLiteral("/.../user/logs/diary.csv");
     QTest::newRow("one pixel short of whole")
         << home << home << -1 << QStringLiteral("/.../user/logs/diary.csv");
     QTest::newRow("root stays in front") << home << QStringLiteral("/.../logs/diary.csv") << 0
                                          << QStringLiteral("/.../logs/diary.csv");
-    QTest::newRow("only dots before the name") << home << QStringLiteral("/.../diary.csv") << 0
-                                               << QStringLiteral("/.../diary.csv");
+    QTest::newRow("only dots before the name")
+        << home << QStringLiteral("/.../diary.csv") << 0 << QStringLiteral("/.../diary.csv");
     QTest::newRow("root dropped") << home << QStringLiteral(".../diary.csv") << 0
                                   << QStringLiteral(".../diary.csv");
     QTest::newRow("bare name") << home << QStringLiteral("diary.csv") << 0
@@ -59,16 +58,16 @@ void TestPathShorten::shortens_data() {
     const QString relative = QStringLiteral("logs/2001/diary.csv");
     QTest::newRow("relative first step") << relative << QStringLiteral(".../2001/diary.csv") << 0
                                          << QStringLiteral(".../2001/diary.csv");
-    QTest::newRow("relative last step") << relative << QStringLiteral(".../diary.csv") << 0
-                                        << QStringLiteral(".../diary.csv");
-    QTest::newRow("relative bare name") << relative << QStringLiteral("diary.cs") << 0
-                                        << QStringLiteral("diary.csv");
+    QTest::newRow("relative last step")
+        << relative << QStringLiteral(".../diary.csv") << 0 << QStringLiteral(".../diary.csv");
+    QTest::newRow("relative bare name")
+        << relative << QStringLiteral("diary.cs") << 0 << QStringLiteral("diary.csv");
 
     const QString tilde = QStringLiteral("~/logs/2001/diary.csv");
     QTest::newRow("home stays in front") << tilde << QStringLiteral("~/.../2001/diary.csv") << 0
                                          << QStringLiteral("~/.../2001/diary.csv");
-    QTest::newRow("home with dots only") << tilde << QStringLiteral("~/.../diary.csv") << 0
-                                         << QStringLiteral("~/.../diary.csv");
+    QTest::newRow("home with dots only")
+        << tilde << QStringLiteral("~/.../diary.csv") << 0 << QStringLiteral("~/.../diary.csv");
     QTest::newRow("home dropped") << tilde << QStringLiteral(".../diary.csv") << 0
                                   << QStringLiteral(".../diary.csv");
 

@@ -1,0 +1,48 @@
+#include "editing/DateEditCommand.h"
+
+#include "editing/UnDateEdit.h"
+#include "platform/Cp932.h"
+#include "platform/Dialogs.h"
+#include "platform/MaskEdit.h"
+
+#include <memory>
+
+namespace {
+
+// The form is released and forgotten on every way out, an error included.
+struct FormScope {
+    std::unique_ptr<TFmDateEdit> form;
+    ~FormScope() {
+        FmDateEdit = nullptr;
+        form.reset();
+    }
+};
+
+} // namespace
+
+std::optional<std::string> EditStamp(QWidget* owner, std::string_view stamp,
+                                     const FormatSettings& fs, int currentYear) {
+    std::string dateText;
+    std::string timeText;
+    if (!cp932::TrimView(stamp).empty()) {
+        dateText = cp932::Trim(DateToStr(StrToDateTime(stamp, fs, currentYear), fs));
+        timeText = cp932::Trim(TimeToStr(StrToDateTime(stamp, fs, currentYear), fs));
+    }
+
+    FormScope scope;
+    scope.form = std::make_unique<TFmDateEdit>(fs, currentYear, owner);
+    FmDateEdit = scope.form.get();
+    FmDateEdit->MaskEdit1->SetText(cp932::ToUnicode(dateText));
+    FmDateEdit->MaskEdit2->SetText(cp932::ToUnicode(timeText));
+    if (dialogs::Provider().ShowModal(FmDateEdit) != 1)
+        return std::nullopt;
+
+    // The fields hold digits, blanks and separators only.
+    std::string date = cp932::Bytes(FmDateEdit->MaskEdit1->Text());
+    if (cp932::TrimView(date) == "/  /")
+        date.clear();
+    std::string time = cp932::Bytes(FmDateEdit->MaskEdit2->Text());
+    if (cp932::TrimView(time) == ":  :")
+        time.clear();
+    return date + ' ' + time;
+}

@@ -1,0 +1,32 @@
+#pragma once
+// Rendering the log grid as readable text: aligned plain lines or the rows of an
+// HTML table, under the export settings chosen in the menu.
+
+#include "platform/DateTime.h"
+#include "platform/GridCells.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TLightStrings;
+
+// The export settings as the menu's check marks give them.
+struct ExportSettings {
+    int DateMode = 3;  // 1 no date, 2 date only, 3 date and time
+    int BreakMode = 4; // 1 date alone, 2 memo alone, 3 every field alone, 4 one line
+    bool Table = false;
+    bool BlankLine = false;
+};
+
+// s followed by blanks up to width bytes; never shortened.
+std::string PadRight(std::string_view s, int width);
+
+// Appends the rendered lines of grid rows 1 to RowCount - 1 to out, with the table's
+// opening and closing lines when asked for. A Date cell the stamp parser rejects (date
+// modes 2 and 3) raises EConvertError; the lines of the rows before it stay in out.
+void RenderExport(const GridCells& grid, const ExportSettings& settings, const FormatSettings& fs,
+                  int currentYear, TLightStrings& out);
+// The same into a plain vector, for benchmarks and tools.
+void RenderExport(const GridCells& grid, const ExportSettings& settings, const FormatSettings& fs,
+                  int currentYear, std::vector<std::string>& out);

@@ -1,0 +1,173 @@
+#pragma once
+// The log grid's widget: a string grid with one fixed row and one fixed column, cells
+// of code-page bytes, block selection, an in-place cell editor, row moving by dragging
+// a fixed cell, owner drawing and a context menu. The owner hooks in through the event
+// members, which the grid raises at the moments stated beside them.
+//
+// Rows are kept as bytes in a CellTable and only the visible cells are ever painted;
+// all rows share one height, so the row under a point and the first row on screen
+// follow from the scroll position by arithmetic.
+
+#include "platform/CellTable.h"
+#include "platform/GridCells.h"
+
+#include <QAbstractScrollArea>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class QLineEdit;
+class QMenu;
+class QPainter;
+class CellTextValidator;
+
+class TStringGrid : public QAbstractScrollArea, public GridCells {
+    Q_OBJECT
+
+public:
+    // Bits of the state passed to OnDrawCell.
+    enum DrawState { gdSelected = 1, gdFocused = 2, gdFixed = 4 };
+
+    explicit TStringGrid(QWidget* parent = nullptr);
+    ~TStringGrid() override;
+
+    int ColCount() const override { return FCells.ColCount(); }
+    void SetColCount(int cols);
+    int RowCount() const override { return FCells.RowCount(); }
+    // Never fewer rows than the fixed row and one more. Costs constant time for a
+    // change by one row (amortized); raises no event.
+    void SetRowCount(int rows) override;
+    std::string_view Cell(int col, int row) const override { return FCells.Cell(col, row); }
+    // Repaints the cell; writing the current cell while its editor is open reloads the
+    // editor (OnGetEditText).
+    void SetCell(int col, int row, std::string_view text) override;
+    // Fills a row from comma text: fields split at commas, a field in double quotes may
+    // hold commas and doubled quotes. Columns without a field become empty.
+    void SetRowCommaText(int row, std::string_view commaText);
+
+    int FixedCols() const { return 1; }
+    int FixedRows() const { return 1; }
+    int ColWidth(int col) const;
+    void SetColWidth(int col, int px);
+    int DefaultRowHeight() const { return FDefaultRowHeight; }
+    void SetDefaultRowHeight(int px);
+
+    // The current cell. Setting a row or column ends editing, collapses the selection
+    // onto the new cell and scrolls it into view; setting the current value, a column
+    // of the fixed column or a cell outside the grid does nothing.
+    int Row() const { return FRow; }
+    int Col() const { return FCol; }
+    void SetRow(int row);
+    void SetCol(int col);
+
+    // The selected block in cell coordinates (left/top to right/bottom, inclusive).
+    QRect Selection() const;
+    // First non-fixed row and column on screen.
+    int TopRow() const;
+    int LeftCol() const;
+
+    bool EditorOpen() const { return FEditorOpen; }
+    QLineEdit* Editor() const;
+
+    // The cell's rectangle in viewport coordinates; empty when no part of it shows.
+    QRect CellRect(int col, int row) const;
+
+    // Shown at the pointer on a right click, without moving the current cell.
+    void SetPopupMenu(QMenu* menu) { FPopupMenu = menu; }
+    QMenu* PopupMenu() const { return FPopupMenu; }
+
+    // Each time the editor is loaded with a cell's text; value may be changed to what
+    // the editor is to show.
+    std::function<void(int col, int row, std::string& value)> OnGetEditText;
+    // After every change the user makes to the editor's text (already written to the
+    // cell), and once more when the editor leaves its cell.
+    std::function<void(int col, int row, const std::string& value)> OnSetEditText;
+    // After a dragged row has been moved to another position.
+    std::function<void(int fromIndex, int toIndex)> OnRowMoved;
+    // For every visible cell after the default drawing, except the cell under an open
+    // editor. The painter holds the grid's font, the cell colour as brush and the text
+    // colour as pen, and is clipped to the cell.
+    std::function<void(QPainter& canvas, int col, int row, const QRect& rect, int state)>
+        OnDrawCell;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    enum class GridState { Normal, Selecting, RowMoving };
+
+    int RowPitch() const { return FDefaultRowHeight + kLineWidth; }
+    int FixedHeight() const { return FixedRows() * RowPitch(); }
+    int FixedWidth() const;
+    int VisibleRowCount() const;
+    int RowTop(int row) const;
+    int ColLeft(int col) const;
+    QRect RawCellRect(int col, int row) const;
+    bool RowOnScreen(int row) const;
+    int RowAt(int y) const;
+    int ColAt(int x) const;
+    int DragRowAt(int y, bool scroll);
+    int DragColAt(int x, bool scroll);
+    void UpdateScrollBars();
+    void ScheduleScrollBars();
+    void EnsureScrollBars();
+    void ScrollIntoView(int col, int row);
+
+    void MoveCurrent(int col, int row, bool keepEditor);
+    void MoveAnchor(int col, int row);
+    void Navigate(QKeyEvent* event);
+    bool TypedTextAcceptable(const QString& text) const;
+
+    void ShowEditor();
+    void HideEditor();
+    void LoadEditor();
+    void ReportEditorLeave();
+    void PlaceEditor();
+    void EditorTextEdited(const QString& text);
+
+    void MoveRow(int from, int to);
+    void PaintCell(QPainter& painter, int col, int row, const QRect& rect);
+    void PaintMoveIndicator(QPainter& painter);
+
+    static constexpr int kLineWidth = 1;
+
+    CellTable FCells;
+    std::vector<int> FColWidths;
+    int FDefaultRowHeight = 24;
+    int FCol = 1;
+    int FRow = 1;
+    // The selection's other corner: it moves when the block is extended, while the
+    // current cell stays where the selection began.
+    int FAnchorCol = 1;
+    int FAnchorRow = 1;
+
+    QLineEdit* FEditor = nullptr;
+    CellTextValidator* FValidator = nullptr;
+    bool FEditorOpen = false;
+    // What the editor was loaded with, as text and as the bytes it came from: an editor
+    // text equal to the loaded one stands for exactly those bytes.
+    QString FLoadedText;
+    std::string FLoadedBytes;
+    // The bytes the editor's present text stands for.
+    std::string FEditBytes;
+
+    bool FScrollBarsDirty = false;
+    GridState FGridState = GridState::Normal;
+    bool FClickedCurrent = false;
+    int FMoveFrom = 0;
+    int FMoveTo = 0;
+
+    QMenu* FPopupMenu = nullptr;
+};

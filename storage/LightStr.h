@@ -1,0 +1,74 @@
+#pragma once
+// TLightStrings: an ordered list of byte strings that carries lines between the
+// grid and the disk or clipboard. Its slot count grows in steps of 32 and is
+// observable as FCapacity; the storage underneath grows geometrically, so
+// adding stays cheap however long the list gets.
+
+#include <QString>
+#include <cassert>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TStream;
+
+class TLightStrings {
+public:
+    // The largest number of slots the list will hold.
+    static constexpr int MaxListSize = 134217727;
+
+    TLightStrings() = default;
+    TLightStrings(const TLightStrings&) = delete;
+    TLightStrings& operator=(const TLightStrings&) = delete;
+    virtual ~TLightStrings();
+
+    int FCount() const { return FCountValue; }
+    int FCapacity() const { return FCapacityValue; }
+
+    // Appends s and returns its index.
+    int Add(std::string s);
+    // Removes every string and releases the slots.
+    void Clear();
+    // The string at index; a bad index raises the list error.
+    std::string Get(int index) const;
+    // The string at index without a copy or a range check, for loops over the list.
+    const std::string& At(int index) const {
+        assert(index >= 0 && index < FCountValue);
+        return FList[static_cast<size_t>(index)];
+    }
+
+    // Every string followed by CR LF.
+    virtual std::string GetText() const;
+    // Replaces the contents by the lines of text. text must not point into this list.
+    virtual void SetText(std::string_view text);
+    virtual void SetCount(int newCount);
+    virtual void SetCapacity(int newCapacity);
+    // Replaces the contents by the comma-separated fields of text. text must not
+    // point into this list.
+    virtual void SetCommaText(std::string_view text);
+    virtual std::string GetCommaText() const;
+    // Raises Exception with the list's range message.
+    virtual void Error() const;
+    // Replaces the contents by the lines of a text file; raises EInOutError.
+    virtual void LoadFromFile(const QString& fileName);
+    // Writes every string and CR LF into the file, replacing it only once all is
+    // written; raises EInOutError and leaves the old file as it was on failure.
+    virtual void SaveToFile(const QString& fileName) const;
+    virtual void SaveToStream(TStream& stream) const;
+    // Replaces the contents by the lines of the rest of the stream. When the
+    // stream delivers fewer bytes than its size promised, the bytes that came are used.
+    virtual void LoadFromStream(TStream& stream);
+    // Index of the first string with exactly these bytes, or -1.
+    virtual int IndexOf(std::string_view s) const;
+
+private:
+    std::vector<std::string> FList; // holds FCount strings; the slots above are empty
+    int FCountValue = 0;
+    int FCapacityValue = 0;
+};
+
+namespace lightstr {
+// Test seam: the next read of LoadFromFile delivers afterBytes more bytes and
+// then fails with the system error number error. A negative afterBytes disarms it.
+void SetReadFaultForTesting(long long afterBytes, int error);
+} // namespace lightstr

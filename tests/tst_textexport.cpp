@@ -1,0 +1,532 @@
+// Rendering the log as plain aligned text or HTML table rows.
+
+#include "export/TextExport.h"
+#include "platform/CellTable.h"
+#include "platform/Cp932.h"
+#include "platform/DateTime.h"
+#include "platform/Errors.h"
+#include "storage/LightStr.h"
+
+#include <QByteArray>
+#include <QByteArrayList>
+#include <QTest>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+using namespace std::literals;
+
+namespace {
+
+constexpr int kYear = 2024;
+
+QByteArray B(std::string_view s) {
+    return QByteArray(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+QByteArray J(const QString& text) {
+    return B(cp932::Bytes(text));
+}
+
+QByteArray Blanks(int n) {
+    return QByteArray(n, ' ');
+}
+
+QByteArrayList Lines(const TLightStrings& list) {
+    QByteArrayList lines;
+    for (int i = 0; i < list.FCount(); ++i)
+        lines << B(list.Get(i));
+    return lines;
+}
+
+FormatSettings ShortYear() {
+    FormatSettings fs = FormatSettings::Default();
+    fs.ShortDateFormat = "yy/MM/dd";
+    fs.LongTimeFormat = "H:mm:ss";
+    return fs;
+}
+
+// Rows 1 and up of a three-column grid, each given as date, log and memo.
+CellTable Grid(std::initializer_list<std::initializer_list<QByteArray>> rows) {
+    CellTable grid(3, static_cast<int>(rows.size()) + 1);
+    int row = 1;
+    for (const auto& cells : rows) {
+        int col = 0;
+        for (const QByteArray& cell : cells)
+            grid.SetCell(col++, row, std::string_view(cell.constData(), cell.size()));
+        ++row;
+    }
+    return grid;
+}
+
+// The grid of the worked example: a stamped and an unstamped entry.
+CellTable ExampleGrid() {
+    return Grid({{B("01/05/03 9:05:03"), J(QStringLiteral("会議")), B("room-12")},
+                 {B(" "), B("Callback"), B("")}});
+}
+
+QByteArrayList Render(const GridCells& grid, const ExportSettings& settings,
+                      const FormatSettings& fs = ShortYear()) {
+    TLightStrings out;
+    RenderExport(grid, settings, fs, kYear, out);
+    return Lines(out);
+}
+
+ExportSettings Settings(int dateMode, int breakMode, bool table, bool blankLine = false) {
+    ExportSettings s;
+    s.DateMode = dateMode;
+    s.BreakMode = breakMode;
+    s.Table = table;
+    s.BlankLine = blankLine;
+    return s;
+}
+
+// Counts the reads of each column, to see how many passes a rendering makes.
+class CountingGrid : public GridCells {
+public:
+    explicit CountingGrid(const GridCells& cells) : FCells(cells) {}
+    int ColCount() const override { return FCells.ColCount(); }
+    int RowCount() const override { return FCells.RowCount(); }
+    void SetRowCount(int) override { QFAIL("the export changed the grid"); }
+    std::string_view Cell(int col, int row) const override {
+        ++Reads[col];
+        return FCells.Cell(col, row);
+    }
+    void SetCell(int, int, std::string_view) override { QFAIL("the export changed the grid"); }
+
+    mutable int Reads[3] = {0, 0, 0};
+
+private:
+    const GridCells& FCells;
+};
+
+} // namespace
+
+class TestTextExport : public QObject {
+    Q_OBJECT
+
+private slots:
+    void padRight_data();
+    void padRight();
+
+    void workedExample_data();
+    void workedExample();
+    void vectorGetsTheSameLines();
+
+    void everyLayout_data();
+    void everyLayout();
+
+    void placeholderRowIsTwentyFiveBlanks();
+    void widthsCountBytes();
+    void blankFillsKeepTheirSizeWithLongerDates();
+    void dateWithoutTimeShowsMidnight();
+    void twelveHourTimeGetsNoLeadingBlank();
+    void shortTimeGetsNoLeadingBlank();
+    void readsTheLogColumnAtMostTwice_data();
+    void readsTheLogColumnAtMostTwice();
+    void tableTrimsFields();
+    void blankLinesInsideTable();
+    void rejectedStampStopsDatedModes_data();
+    void rejectedStampStopsDatedModes();
+    void rejectedStampIgnoredWithoutDate();
+    void appendsToWhatTheListHolds();
+    void gridIsNotChanged();
+};
+
+void TestTextExport::padRight_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QByteArray>("padded");
+
+    QTest::newRow("pads") << B("ab") << 5 << B("ab   ");
+    QTest::newRow("exact") << B("abc") << 3 << B("abc");
+    QTest::newRow("never shortens") << B("abcd") << 2 << B("abcd");
+    QTest::newRow("empty") << B("") << 4 << B("    ");
+    QTest::newRow("zero width") << B("") << 0 << B("");
+    QTest::newRow("negative width") << B("a") << -3 << B("a");
+    QTest::newRow("double-byte counts two")
+        << J(QStringLiteral("会議")) << 6 << J(QStringLiteral("会議")) + "  ";
+    QTest::newRow("trailing blanks kept") << B(" a ") << 4 << B(" a  ");
+}
+
+void TestTextExport::padRight() {
+    QFETCH(QByteArray, text);
+    QFETCH(int, width);
+    QFETCH(QByteArray, padded);
+    QCOMPARE(B(PadRight(std::string_view(text.constData(), text.size()), width)), padded);
+}
+
+void TestTextExport::workedExample_data() {
+    QTest::addColumn<int>("dateMode");
+    QTest::addColumn<int>("breakMode");
+    QTest::addColumn<bool>("table");
+    QTest::addColumn<bool>("blankLine");
+    QTest::addColumn<QByteArrayList>("lines");
+
+    const QByteArray kaigi = J(QStringLiteral("会議"));
+
+    QTest::newRow("default") << 3 << 4 << false << false
+                             << QByteArrayList{B("01/05/03  9:05:03    ") + kaigi +
+                                                   B("        room-12"),
+                                               B("                     Callback    ")};
+    QTest::newRow("date only, break after date, blank line")
+        << 2 << 1 << false << true
+        << QByteArrayList{
+               B("01/05/03"), kaigi + B("        room-12"), B(""), B("        "), B("Callback    "),
+               B("")};
+    QTest::newRow("no date, one line, table")
+        << 1 << 4 << true << false
+        << QByteArrayList{B("<TABLE BORDER=2>"),
+                          B("<TR><TD>") + kaigi + B("</TD><TD>room-12</TD></TR>"),
+                          B("<TR><TD>Callback</TD><TD></TD></TR>"), B("</TABLE>")};
+    QTest::newRow("date and time, memo alone, table")
+        << 3 << 2 << true << false
+        << QByteArrayList{B("<TABLE BORDER=2>"),
+                          B("<TR><TD>01/05/03  9:05:03</TD><TD>") + kaigi + B("</TD></TR>"),
+                          B("<TR><TD COLSPAN=2>room-12</TD></TR>"),
+                          B("<TR><TD></TD><TD>Callback</TD></TR>"),
+                          B("<TR><TD COLSPAN=2></TD></TR>"),
+                          B("</TABLE>")};
+}
+
+void TestTextExport::workedExample() {
+    QFETCH(int, dateMode);
+    QFETCH(int, breakMode);
+    QFETCH(bool, table);
+    QFETCH(bool, blankLine);
+    QFETCH(QByteArrayList, lines);
+
+    const CellTable grid = ExampleGrid();
+    QCOMPARE(Render(grid, Settings(dateMode, breakMode, table, blankLine)), lines);
+}
+
+void TestTextExport::vectorGetsTheSameLines() {
+    const CellTable grid = ExampleGrid();
+    std::vector<std::string> out;
+    RenderExport(grid, ExportSettings(), ShortYear(), kYear, out);
+    QCOMPARE(out.size(), size_t(2));
+    QCOMPARE(B(out[0]),
+             B("01/05/03  9:05:03    ") + J(QStringLiteral("会議")) + B("        room-12"));
+    QCOMPARE(B(out[1]), B("                     Callback    "));
+}
+
+void TestTextExport::everyLayout_data() {
+    QTest::addColumn<int>("dateMode");
+    QTest::addColumn<int>("breakMode");
+    QTest::addColumn<bool>("table");
+    QTest::addColumn<QByteArrayList>("lines");
+
+    // Rendered from a grid of two rows: (01/02/03 4:05:06, x, m) and
+    // (01/02/03 10:20:30, yyy, empty); the Log width is 3.
+    const QByteArray open = B("<TABLE BORDER=2>");
+    const QByteArray close = B("</TABLE>");
+
+    QTest::newRow("plain, one line, no date")
+        << 1 << 4 << false << QByteArrayList{B("x      m"), B("yyy    ")};
+    QTest::newRow("plain, one line, date only")
+        << 2 << 4 << false << QByteArrayList{B("01/02/03    x      m"), B("01/02/03    yyy    ")};
+    QTest::newRow("plain, one line, date and time")
+        << 3 << 4 << false
+        << QByteArrayList{B("01/02/03  4:05:06    x      m"), B("01/02/03 10:20:30    yyy    ")};
+
+    QTest::newRow("plain, date alone, no date")
+        << 1 << 1 << false << QByteArrayList{B(""), B("x      m"), B(""), B("yyy    ")};
+    QTest::newRow("plain, date alone, date only")
+        << 2 << 1 << false
+        << QByteArrayList{B("01/02/03"), B("x      m"), B("01/02/03"), B("yyy    ")};
+    QTest::newRow("plain, date alone, date and time")
+        << 3 << 1 << false
+        << QByteArrayList{B("01/02/03  4:05:06"), B("x      m"), B("01/02/03 10:20:30"),
+                          B("yyy    ")};
+
+    QTest::newRow("plain, memo alone, no date")
+        << 1 << 2 << false << QByteArrayList{B("    x  "), B("m"), B("    yyy"), B("")};
+    QTest::newRow("plain, memo alone, date only")
+        << 2 << 2 << false
+        << QByteArrayList{B("01/02/03    x  "), B("m"), B("01/02/03    yyy"), B("")};
+    QTest::newRow("plain, memo alone, date and time")
+        << 3 << 2 << false
+        << QByteArrayList{B("01/02/03  4:05:06    x  "), B("m"), B("01/02/03 10:20:30    yyy"),
+                          B("")};
+
+    QTest::newRow("plain, every field alone, no date")
+        << 1 << 3 << false << QByteArrayList{B(""), B("x"), B("m"), B(""), B("yyy"), B("")};
+    QTest::newRow("plain, every field alone, date only")
+        << 2 << 3 << false
+        << QByteArrayList{B("01/02/03"), B("x"), B("m"), B("01/02/03"), B("yyy"), B("")};
+    QTest::newRow("plain, every field alone, date and time")
+        << 3 << 3 << false << QByteArrayList{B("01/02/03  4:05:06"), B("x"),   B("m"),
+                                             B("01/02/03 10:20:30"), B("yyy"), B("")};
+
+    QTest::newRow("table, one line, no date")
+        << 1 << 4 << true
+        << QByteArrayList{open, B("<TR><TD>x</TD><TD>m</TD></TR>"),
+                          B("<TR><TD>yyy</TD><TD></TD></TR>"), close};
+    QTest::newRow("table, one line, date only")
+        << 2 << 4 << true
+        << QByteArrayList{open, B("<TR><TD>01/02/03</TD><TD>x</TD><TD>m</TD></TR>"),
+                          B("<TR><TD>01/02/03</TD><TD>yyy</TD><TD></TD></TR>"), close};
+    QTest::newRow("table, one line, date and time")
+        << 3 << 4 << true
+        << QByteArrayList{open, B("<TR><TD>01/02/03  4:05:06</TD><TD>x</TD><TD>m</TD></TR>"),
+                          B("<TR><TD>01/02/03 10:20:30</TD><TD>yyy</TD><TD></TD></TR>"), close};
+
+    QTest::newRow("table, date alone, no date")
+        << 1 << 1 << true
+        << QByteArrayList{open,
+                          B("<TR><TD COLSPAN=2></TD></TR>"),
+                          B("<TR><TD>x</TD><TD>m</TD></TR>"),
+                          B("<TR><TD COLSPAN=2></TD></TR>"),
+                          B("<TR><TD>yyy</TD><TD></TD></TR>"),
+                          close};
+    QTest::newRow("table, date alone, date only")
+        << 2 << 1 << true
+        << QByteArrayList{open,
+                          B("<TR><TD COLSPAN=2>01/02/03</TD></TR>"),
+                          B("<TR><TD>x</TD><TD>m</TD></TR>"),
+                          B("<TR><TD COLSPAN=2>01/02/03</TD></TR>"),
+                          B("<TR><TD>yyy</TD><TD></TD></TR>"),
+                          close};
+    QTest::newRow("table, date alone, date and time")
+        << 3 << 1 << true
+        << QByteArrayList{open,
+                          B("<TR><TD COLSPAN=2>01/02/03  4:05:06</TD></TR>"),
+                          B("<TR><TD>x</TD><TD>m</TD></TR>"),
+                          B("<TR><TD COLSPAN=2>01/02/03 10:20:30</TD></TR>"),
+                          B("<TR><TD>yyy</TD><TD></TD></TR>"),
+                          close};
+
+    QTest::newRow("table, memo alone, no date")
+        << 1 << 2 << true
+        << QByteArrayList{open,
+                          B("<TR><TD></TD><TD>x</TD></TR>"),
+                          B("<TR><TD COLSPAN=2>m</TD></TR>"),
+                          B("<TR><TD></TD><TD>yyy</TD></TR>"),
+                          B("<TR><TD COLSPAN=2></TD></TR>"),
+                          close};
+    QTest::newRow("table, memo alone, date only")
+        << 2 << 2 << true
+        << QByteArrayList{open,
+                          B("<TR><TD>01/02/03</TD><TD>x</TD></TR>"),
+                          B("<TR><TD COLSPAN=2>m</TD></TR>"),
+                          B("<TR><TD>01/02/03</TD><TD>yyy</TD></TR>"),
+                          B("<TR><TD COLSPAN=2></TD></TR>"),
+                          close};
+    QTest::newRow("table, memo alone, date and time")
+        << 3 << 2 << true
+        << QByteArrayList{open,
+                          B("<TR><TD>01/02/03  4:05:06</TD><TD>x</TD></TR>"),
+                          B("<TR><TD COLSPAN=2>m</TD></TR>"),
+                          B("<TR><TD>01/02/03 10:20:30</TD><TD>yyy</TD></TR>"),
+                          B("<TR><TD COLSPAN=2></TD></TR>"),
+                          close};
+
+    QTest::newRow("table, every field alone, no date") << 1 << 3 << true
+                                                       << QByteArrayList{open,
+                                                                         B("<TR><TD></TD></TR>"),
+                                                                         B("<TR><TD>x</TD></TR>"),
+                                                                         B("<TR><TD>m</TD></TR>"),
+                                                                         B("<TR><TD></TD></TR>"),
+                                                                         B("<TR><TD>yyy</TD></TR>"),
+                                                                         B("<TR><TD></TD></TR>"),
+                                                                         close};
+    QTest::newRow("table, every field alone, date only")
+        << 2 << 3 << true
+        << QByteArrayList{open,
+                          B("<TR><TD>01/02/03</TD></TR>"),
+                          B("<TR><TD>x</TD></TR>"),
+                          B("<TR><TD>m</TD></TR>"),
+                          B("<TR><TD>01/02/03</TD></TR>"),
+                          B("<TR><TD>yyy</TD></TR>"),
+                          B("<TR><TD></TD></TR>"),
+                          close};
+    QTest::newRow("table, every field alone, date and time")
+        << 3 << 3 << true
+        << QByteArrayList{open,
+                          B("<TR><TD>01/02/03  4:05:06</TD></TR>"),
+                          B("<TR><TD>x</TD></TR>"),
+                          B("<TR><TD>m</TD></TR>"),
+                          B("<TR><TD>01/02/03 10:20:30</TD></TR>"),
+                          B("<TR><TD>yyy</TD></TR>"),
+                          B("<TR><TD></TD></TR>"),
+                          close};
+}
+
+void TestTextExport::everyLayout() {
+    QFETCH(int, dateMode);
+    QFETCH(int, breakMode);
+    QFETCH(bool, table);
+    QFETCH(QByteArrayList, lines);
+
+    const CellTable grid =
+        Grid({{B("01/02/03 4:05:06"), B("x"), B("m")}, {B("01/02/03 10:20:30"), B("yyy"), B("")}});
+    QCOMPARE(Render(grid, Settings(dateMode, breakMode, table)), lines);
+}
+
+void TestTextExport::placeholderRowIsTwentyFiveBlanks() {
+    const CellTable grid(3, 2);
+    QCOMPARE(Render(grid, ExportSettings()), QByteArrayList{Blanks(25)});
+}
+
+void TestTextExport::widthsCountBytes() {
+    // A double-byte character counts two; the width is taken untrimmed, so the blanks at
+    // the end of "ab" make it the longest text at eight bytes, and that text is never cut.
+    const CellTable grid = Grid({{B(""), J(QStringLiteral("会議")), B("a")},
+                                 {B(""), J(QStringLiteral("日本語")), B("b")},
+                                 {B(""), B("ab      "), B("c")},
+                                 {B(""), B("z"), B("")}});
+    QCOMPARE(Render(grid, Settings(1, 4, false)),
+             (QByteArrayList{J(QStringLiteral("会議")) + B("        a"),
+                             J(QStringLiteral("日本語")) + B("      b"), B("ab          c"),
+                             B("z           ")}));
+    // Each field on its own line: nothing padded.
+    QCOMPARE(Render(grid, Settings(1, 3, false)),
+             (QByteArrayList{B(""), J(QStringLiteral("会議")), B("a"), B(""),
+                             J(QStringLiteral("日本語")), B("b"), B(""), B("ab      "), B("c"),
+                             B(""), B("z"), B("")}));
+}
+
+void TestTextExport::blankFillsKeepTheirSizeWithLongerDates() {
+    const CellTable grid =
+        Grid({{B("2001/05/03 9:05:03"), B("a"), B("m")}, {B(""), B("b"), B("n")}});
+    const FormatSettings fs = FormatSettings::Default(); // yyyy/MM/dd, H:mm:ss
+    QCOMPARE(Render(grid, Settings(2, 4, false), fs),
+             (QByteArrayList{B("2001/05/03    a    m"), B("            b    n")}));
+    QCOMPARE(
+        Render(grid, Settings(3, 4, false), fs),
+        (QByteArrayList{B("2001/05/03  9:05:03    a    m"), B("                     b    n")}));
+}
+
+void TestTextExport::dateWithoutTimeShowsMidnight() {
+    const CellTable grid = Grid({{B("01/05/03"), B("a"), B("m")}});
+    QCOMPARE(Render(grid, Settings(3, 4, false)), QByteArrayList{B("01/05/03  0:00:00    a    m")});
+    QCOMPARE(Render(grid, Settings(2, 4, false)), QByteArrayList{B("01/05/03    a    m")});
+}
+
+void TestTextExport::twelveHourTimeGetsNoLeadingBlank() {
+    FormatSettings fs = ShortYear();
+    fs.LongTimeFormat = "h:mm:ss AMPM";
+    const CellTable grid =
+        Grid({{B("01/05/03 9:05:03"), B("a"), B("")}, {B("01/05/03 18:00:00"), B("b"), B("")}});
+    QCOMPARE(Render(grid, Settings(3, 3, false), fs),
+             (QByteArrayList{B("01/05/03 9:05:03 ") + J(QStringLiteral("午前")), B("a"), B(""),
+                             B("01/05/03 6:00:00 ") + J(QStringLiteral("午後")), B("b"), B("")}));
+}
+
+void TestTextExport::shortTimeGetsNoLeadingBlank() {
+    FormatSettings fs = ShortYear();
+    fs.LongTimeFormat = "H:mm";
+    const CellTable grid = Grid({{B("01/05/03 9:05:03"), B("a"), B("")}});
+    QCOMPARE(Render(grid, Settings(3, 3, false), fs),
+             (QByteArrayList{B("01/05/03 9:05"), B("a"), B("")}));
+}
+
+void TestTextExport::readsTheLogColumnAtMostTwice_data() {
+    QTest::addColumn<int>("breakMode");
+    QTest::addColumn<int>("logReads");
+
+    // Ten rows: a width pass and a rendering pass, or the rendering pass alone.
+    QTest::newRow("one line") << 4 << 20;
+    QTest::newRow("date alone") << 1 << 20;
+    QTest::newRow("memo alone") << 2 << 20;
+    QTest::newRow("every field alone") << 3 << 10;
+}
+
+void TestTextExport::readsTheLogColumnAtMostTwice() {
+    QFETCH(int, breakMode);
+    QFETCH(int, logReads);
+
+    CellTable cells(3, 11);
+    for (int row = 1; row <= 10; ++row) {
+        cells.SetCell(0, row, "01/05/03 9:05:03");
+        cells.SetCell(1, row, "log");
+    }
+    CountingGrid grid(cells);
+    Render(grid, Settings(3, breakMode, false));
+    QVERIFY2(grid.Reads[1] <= logReads, qPrintable(QString::number(grid.Reads[1])));
+    QVERIFY2(grid.Reads[0] <= 10, qPrintable(QString::number(grid.Reads[0])));
+    QVERIFY2(grid.Reads[2] <= 10, qPrintable(QString::number(grid.Reads[2])));
+}
+
+void TestTextExport::tableTrimsFields() {
+    // Blanks and control bytes go from both ends of every field; the ideographic space
+    // is text and stays, and so do the two blanks inside a stamp.
+    const CellTable grid =
+        Grid({{B(" 01/05/03 9:05:03"), B("  a b\t"), B("\n") + J(QStringLiteral("　m")) + B(" ")}});
+    QCOMPARE(Render(grid, Settings(3, 4, true)),
+             (QByteArrayList{B("<TABLE BORDER=2>"),
+                             B("<TR><TD>01/05/03  9:05:03</TD><TD>a b</TD><TD>") +
+                                 J(QStringLiteral("　m")) + B("</TD></TR>"),
+                             B("</TABLE>")}));
+    // The same fields in plain text stand as they are.
+    QCOMPARE(Render(grid, Settings(1, 4, false)),
+             QByteArrayList{B("  a b\t    \n") + J(QStringLiteral("　m")) + B(" ")});
+}
+
+void TestTextExport::blankLinesInsideTable() {
+    const CellTable grid = Grid({{B(" "), B("a"), B("m")}, {B(" "), B("<b>&"), B("")}});
+    QCOMPARE(Render(grid, Settings(1, 4, true, true)),
+             (QByteArrayList{B("<TABLE BORDER=2>"), B("<TR><TD>a</TD><TD>m</TD></TR>"), B(""),
+                             B("<TR><TD><b>&</TD><TD></TD></TR>"), B(""), B("</TABLE>")}));
+}
+
+void TestTextExport::rejectedStampStopsDatedModes_data() {
+    QTest::addColumn<int>("dateMode");
+    QTest::addColumn<bool>("table");
+    QTest::addColumn<QByteArrayList>("linesBefore");
+
+    QTest::newRow("date only, plain") << 2 << false << QByteArrayList{B("01/05/03    a    m")};
+    QTest::newRow("date and time, plain")
+        << 3 << false << QByteArrayList{B("01/05/03  9:05:03    a    m")};
+    QTest::newRow("date and time, table")
+        << 3 << true
+        << QByteArrayList{B("<TABLE BORDER=2>"),
+                          B("<TR><TD>01/05/03  9:05:03</TD><TD>a</TD><TD>m</TD></TR>")};
+}
+
+void TestTextExport::rejectedStampStopsDatedModes() {
+    QFETCH(int, dateMode);
+    QFETCH(bool, table);
+    QFETCH(QByteArrayList, linesBefore);
+
+    const CellTable grid = Grid({{B("01/05/03 9:05:03"), B("a"), B("m")},
+                                 {B(" next week "), B("b"), B("n")},
+                                 {B("01/05/04 10:00:00"), B("c"), B("o")}});
+    TLightStrings out;
+    try {
+        RenderExport(grid, Settings(dateMode, 4, table), ShortYear(), kYear, out);
+        QFAIL("the stamp was accepted");
+    } catch (const EConvertError& e) {
+        QCOMPARE(B(e.Message()), J(QStringLiteral("' next week ' は日付または時刻ではありません")));
+    }
+    QCOMPARE(Lines(out), linesBefore);
+}
+
+void TestTextExport::rejectedStampIgnoredWithoutDate() {
+    const CellTable grid =
+        Grid({{B("01/05/03 9:05:03"), B("a"), B("m")}, {B("next week"), B("b"), B("n")}});
+    QCOMPARE(Render(grid, Settings(1, 4, false)), (QByteArrayList{B("a    m"), B("b    n")}));
+    QCOMPARE(Render(grid, Settings(1, 1, false)),
+             (QByteArrayList{B(""), B("a    m"), B(""), B("b    n")}));
+}
+
+void TestTextExport::appendsToWhatTheListHolds() {
+    const CellTable grid = Grid({{B(""), B("a"), B("m")}});
+    TLightStrings out;
+    out.Add("kept");
+    RenderExport(grid, Settings(1, 4, false), ShortYear(), kYear, out);
+    QCOMPARE(Lines(out), (QByteArrayList{B("kept"), B("a    m")}));
+}
+
+void TestTextExport::gridIsNotChanged() {
+    CellTable grid = ExampleGrid();
+    grid.SetCell(2, 2, "");
+    Render(grid, Settings(3, 4, true, true));
+    QCOMPARE(B(grid.Cell(0, 2)), B(" "));
+    QCOMPARE(B(grid.Cell(1, 1)), J(QStringLiteral("会議")));
+    QCOMPARE(B(grid.Cell(2, 2)), B(""));
+    QCOMPARE(grid.RowCount(), 3);
+}
+
+QTEST_MAIN(TestTextExport)
+#include "tst_textexport.moc"
