@@ -125,7 +125,7 @@ void SyncFolder(const std::string& folder) {
     if (fd < 0)
         return;
     // The rename is done; a folder that refuses fsync changes nothing about it.
-    (void)::fsync(fd);
+    [[maybe_unused]] const int refused = ::fsync(fd);
     ::close(fd);
 }
 
@@ -162,6 +162,9 @@ void WriteFileSafely(const QString& fileName, const std::function<void(SafeFileW
     const bool exists = ::stat(target.c_str(), &old) == 0;
     if (exists && S_ISDIR(old.st_mode))
         RaiseErrno(EISDIR);
+    // A rename would put a plain file in place of a device or pipe; refuse instead.
+    if (exists && !S_ISREG(old.st_mode))
+        RaiseErrno(EACCES);
 
     TemporaryFile temp;
     temp.path = TemporaryTemplate(target);
@@ -171,10 +174,11 @@ void WriteFileSafely(const QString& fileName, const std::function<void(SafeFileW
     temp.created = true;
 
     if (exists) {
-        // Only root may give a file away; for anyone else the file simply
-        // becomes theirs, as any rewrite would make it.
-        if (old.st_uid != ::geteuid() || old.st_gid != ::getegid())
-            (void)::fchown(temp.fd, old.st_uid, old.st_gid);
+        // Only root may give a file away; for anyone else a refusal is fine, the
+        // file simply becomes theirs, as any rewrite would make it.
+        if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
+            [[maybe_unused]] const int refused = ::fchown(temp.fd, old.st_uid, old.st_gid);
+        }
         if (::fchmod(temp.fd, old.st_mode & 07777) != 0)
             RaiseErrno(errno);
     } else if (::fchmod(temp.fd, 0666 & ~CurrentUmask()) != 0) {

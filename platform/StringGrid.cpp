@@ -750,7 +750,7 @@ void TStringGrid::mouseReleaseEvent(QMouseEvent* event) {
         FMoveTo = DragRowAt(pos.y(), false);
         viewport()->update();
         if (FMoveTo != FMoveFrom)
-            MoveRow(FMoveFrom, FMoveTo);
+            DragMoveRow(FMoveFrom, FMoveTo);
     }
 }
 
@@ -782,6 +782,15 @@ void TStringGrid::focusOutEvent(QFocusEvent* event) {
 // ---- row moving ------------------------------------------------------------------
 
 void TStringGrid::MoveRow(int from, int to) {
+    if (from == to)
+        return;
+    FCells.MoveRow(from, to);
+    viewport()->update();
+    if (FEditorOpen && std::min(from, to) <= FRow && FRow <= std::max(from, to))
+        LoadEditor();
+}
+
+void TStringGrid::DragMoveRow(int from, int to) {
     FCells.MoveRow(from, to);
     // Current cell and selection stay with the rows they were on.
     auto follow = [from, to](int& row) {

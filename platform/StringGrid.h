@@ -45,6 +45,9 @@ public:
     // Fills a row from comma text: fields split at commas, a field in double quotes may
     // hold commas and doubled quotes. Columns without a field become empty.
     void SetRowCommaText(int row, std::string_view commaText);
+    // Moves the row's cells without copying their texts; the current cell keeps its
+    // place and no event is raised.
+    void MoveRow(int from, int to) override;
 
     int FixedCols() const { return 1; }
     int FixedRows() const { return 1; }
@@ -137,7 +140,8 @@ private:
     void PlaceEditor();
     void EditorTextEdited(const QString& text);
 
-    void MoveRow(int from, int to);
+    // A row dropped by the user: moved, followed by the current cell, and reported.
+    void DragMoveRow(int from, int to);
     void PaintCell(QPainter& painter, int col, int row, const QRect& rect);
     void PaintMoveIndicator(QPainter& painter);
 

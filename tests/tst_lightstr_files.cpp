@@ -8,6 +8,7 @@
 #include <QByteArrayList>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cerrno>
@@ -435,6 +436,7 @@ private slots:
         QTest::addColumn<QByteArray>("message");
         QTest::newRow("missing folder") << "nofolder/x.csv" << 2 << kFileNotFound;
         QTest::newRow("a folder") << "folder" << 5 << kAccessDenied;
+        QTest::newRow("a pipe") << "pipe" << 5 << kAccessDenied;
         QTest::newRow("a file taken for a folder") << "plain.txt/x.csv" << 3 << kInvalidFileName;
     }
     void saveErrors() {
@@ -443,6 +445,7 @@ private slots:
         QFETCH(QByteArray, message);
         QVERIFY(QDir(Folder()).mkdir("folder"));
         WriteBytes(Path("plain.txt"), "p\r\n");
+        QCOMPARE(::mkfifo(QFile::encodeName(Path("pipe")).constData(), 0644), 0);
         TLightStrings list;
         Fill(list, {"x"});
         try {
@@ -452,7 +455,10 @@ private slots:
             QCOMPARE(e.ErrorCode(), code);
             QCOMPARE(Q(e.Message()), message);
         }
-        QCOMPARE(Entries(Folder()), (QStringList{"folder", "plain.txt"}));
+        QCOMPARE(Entries(Folder()), (QStringList{"folder", "pipe", "plain.txt"}));
+        struct stat st;
+        QCOMPARE(::stat(QFile::encodeName(Path("pipe")).constData(), &st), 0);
+        QVERIFY(S_ISFIFO(st.st_mode));
         QCOMPARE(Entries(Path("folder")), QStringList{});
         QCOMPARE(ReadBytes(Path("plain.txt")), B("p\r\n"));
     }
