@@ -12,6 +12,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Quillbook"));
     QCoreApplication::setApplicationVersion(QStringLiteral(QUILL_FILE_VERSION));
+    // Lets desktops match the window to its launcher and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.quillbook.Quillbook"));
     app.setProperty("productVersion", QStringLiteral(QUILL_PRODUCT_VERSION));
     // The window manages its own ending: the question about unsaved changes comes
     // after the window has closed.

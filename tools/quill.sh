@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # One entry point for a fresh Debian machine: installs what is missing, builds,
-# then starts the program ("run") or runs the whole test suite ("test").
+# then starts the program ("run"), runs the whole test suite ("test") or makes the
+# Debian package ("package").
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
 
 packages=(build-essential cmake qt6-base-dev qt6-svg-dev qt6-translations-l10n
-          fonts-ipafont-gothic xvfb xdotool python3)
+          fonts-ipafont-gothic xvfb xdotool python3
+          xclip imagemagick desktop-file-utils appstream file)
 
 install_missing() {
     local missing=()
@@ -38,8 +40,23 @@ test)
     build build
     QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure -j"$(nproc)"
     ;;
+test-asan)
+    # The same suite built with the address and undefined-behaviour sanitizers. Leaks
+    # are reported except those inside system libraries listed in tools/lsan.supp.
+    install_missing
+    build build-asan -DQUILL_SANITIZE=ON
+    ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:check_initialization_order=1:strict_init_order=1 \
+    LSAN_OPTIONS="suppressions=$here/tools/lsan.supp:print_suppressions=0" \
+    UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+    QT_QPA_PLATFORM=offscreen ctest --test-dir build-asan --output-on-failure -j"$(nproc)"
+    ;;
+package)
+    install_missing
+    build build
+    (cd build && cpack -G DEB)
+    ;;
 *)
-    echo "usage: $0 run|test" >&2
+    echo "usage: $0 run|test|test-asan|package" >&2
     exit 2
     ;;
 esac
