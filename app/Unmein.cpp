@@ -265,6 +265,7 @@ void TFmMein::Open1Click(QObject*) {
 void TFmMein::FillGridFromList() {
     FUsedRows = 1;
     const int lines = FWorkList->FCount();
+    SG1->ReserveRows(lines + 1);
     for (int i = 0; i < lines; ++i) {
         LineToRow(FWorkList->At(i), *SG1, i + 1);
         SG1->SetRowCount(i + 2);
@@ -297,8 +298,12 @@ void TFmMein::SaveLog() {
 void TFmMein::GridToList() {
     FWorkList->Clear();
     const int rows = SG1->RowCount();
-    for (int r = 1; r < rows; ++r)
-        FWorkList->Add(RowToLine(*SG1, r));
+    std::string line;
+    for (int r = 1; r < rows; ++r) {
+        line.clear();
+        AppendRowLine(*SG1, r, line);
+        FWorkList->Add(line);
+    }
 }
 
 void TFmMein::mnLogCloseClick(QObject*) {
@@ -439,7 +444,7 @@ void TFmMein::mnMakeTextClick(QObject* Sender) {
     RenderExport(*SG1, settings, FFormatSettings, FClock().Year, *FWorkList);
 
     if (Sender == sbClipBoard) {
-        QGuiApplication::clipboard()->setText(cp932::ToUnicode(FWorkList->GetText()));
+        QGuiApplication::clipboard()->setText(cp932::ToUnicode(FWorkList->Text()));
     } else {
         const QString opened = OpenDialog1.FileName;
         const QString earlier = SaveDialog1.FileName;

@@ -1,5 +1,6 @@
 #include "export/TextExport.h"
 
+#include "export/StampForms.h"
 #include "platform/Cp932.h"
 #include "storage/LightStr.h"
 
@@ -15,7 +16,7 @@ constexpr size_t kDateTimeFill = 17;
 
 // Writes the Date field of one row into field.
 void MakeDateField(std::string_view cell, int dateMode, const FormatSettings& fs, int currentYear,
-                   std::string& field) {
+                   StampForms& forms, std::string& field) {
     field.clear();
     if (dateMode == 1)
         return;
@@ -25,22 +26,19 @@ void MakeDateField(std::string_view cell, int dateMode, const FormatSettings& fs
     }
     const TDateTime value = StrToDateTime(cell, fs, currentYear);
     if (dateMode == 2) {
-        field = DateToStr(value, fs);
+        field = forms.Date(value);
         return;
     }
-    const std::string date = DateToStr(value, fs);
-    const std::string time = TimeToStr(value, fs);
-    const std::string_view d = cp932::TrimView(date);
-    const std::string_view t = cp932::TrimView(time);
-    field.append(d);
+    field.append(cp932::TrimView(forms.Date(value)));
     field.push_back(' ');
+    const std::string_view t = cp932::TrimView(forms.Time(value));
     // A one-digit hour gets a blank in front, so times line up under each other.
     if (t.size() == 7)
         field.push_back(' ');
     field.append(t);
 }
 
-// Renders into any list with an Add-like call, one assembled line at a time.
+// Renders into any list that takes a line as the parts it is joined from.
 template <class Sink>
 void Render(const GridCells& grid, const ExportSettings& settings, const FormatSettings& fs,
             int currentYear, Sink add) {
@@ -49,13 +47,7 @@ void Render(const GridCells& grid, const ExportSettings& settings, const FormatS
         (settings.BreakMode >= 1 && settings.BreakMode <= 3) ? settings.BreakMode : 4;
     const int rows = grid.RowCount();
 
-    std::string line;
-    auto addLine = [&](std::initializer_list<std::string_view> parts) {
-        line.clear();
-        for (std::string_view part : parts)
-            line.append(part);
-        add(line);
-    };
+    auto addLine = [&](std::initializer_list<std::string_view> parts) { add(parts); };
     if (settings.Table)
         addLine({"<TABLE BORDER=2>"});
 
@@ -70,9 +62,10 @@ void Render(const GridCells& grid, const ExportSettings& settings, const FormatS
     const std::string blankRun(settings.Table ? 0 : width, ' ');
     const std::string_view blanks = blankRun;
 
+    StampForms forms(fs);
     std::string date;
     for (int row = 1; row < rows; ++row) {
-        MakeDateField(grid.Cell(0, row), dateMode, fs, currentYear, date);
+        MakeDateField(grid.Cell(0, row), dateMode, fs, currentYear, forms, date);
         const std::string_view log = grid.Cell(1, row);
         const std::string_view memo = grid.Cell(2, row);
 
@@ -146,11 +139,15 @@ std::string PadRight(std::string_view s, int width) {
 
 void RenderExport(const GridCells& grid, const ExportSettings& settings, const FormatSettings& fs,
                   int currentYear, TLightStrings& out) {
-    Render(grid, settings, fs, currentYear, [&out](const std::string& line) { out.Add(line); });
+    Render(grid, settings, fs, currentYear,
+           [&out](std::initializer_list<std::string_view> parts) { out.AddJoined(parts); });
 }
 
 void RenderExport(const GridCells& grid, const ExportSettings& settings, const FormatSettings& fs,
                   int currentYear, std::vector<std::string>& out) {
-    Render(grid, settings, fs, currentYear,
-           [&out](const std::string& line) { out.push_back(line); });
+    Render(grid, settings, fs, currentYear, [&out](std::initializer_list<std::string_view> parts) {
+        std::string& line = out.emplace_back();
+        for (std::string_view part : parts)
+            line.append(part);
+    });
 }

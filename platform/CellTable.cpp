@@ -2,60 +2,226 @@
 
 #include <algorithm>
 #include <cassert>
-#include <cstddef>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+#include <utility>
 
-CellTable::CellTable(int cols, int rows) : FCols(cols), FRows(0) {
+namespace {
+
+uint32_t CheckedLength(size_t size) {
+    if (size > std::numeric_limits<uint32_t>::max())
+        throw std::length_error("cell text too long");
+    return static_cast<uint32_t>(size);
+}
+
+} // namespace
+
+CellTable::CellTable(int cols, int rows) : FCols(std::max(cols, 1)) {
     SetRowCount(rows);
 }
 
+CellTable::~CellTable() {
+    // The arena unmaps its chunks; only heap blocks of very long rows need freeing.
+    if (FArena.LargeBlocks() > 0)
+        DropRows(0);
+}
+
+CellTable::CellTable(const CellTable& other) : FCols(other.FCols), FRowCount(other.FRowCount) {
+    FRows.Resize(other.FRows.Size(), nullptr);
+    for (size_t r = 0; r < other.FRows.Size(); ++r) {
+        if (const char* block = other.FRows[r]) {
+            const size_t size = other.BlockSize(block);
+            FRows[r] = FArena.Allocate(size);
+            std::memcpy(FRows[r], block, size);
+        }
+    }
+}
+
+CellTable& CellTable::operator=(const CellTable& other) {
+    if (this != &other) {
+        CellTable copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+CellTable::CellTable(CellTable&& other) noexcept
+    : FCols(other.FCols), FRowCount(std::exchange(other.FRowCount, 0)),
+      FArena(std::move(other.FArena)), FRows(std::move(other.FRows)) {}
+
+CellTable& CellTable::operator=(CellTable&& other) noexcept {
+    if (this != &other) {
+        if (FArena.LargeBlocks() > 0)
+            DropRows(0);
+        FCols = other.FCols;
+        FRowCount = std::exchange(other.FRowCount, 0);
+        FArena = std::move(other.FArena);
+        FRows = std::move(other.FRows);
+    }
+    return *this;
+}
+
+size_t CellTable::BlockSize(const char* block) const {
+    const auto* lengths = reinterpret_cast<const uint32_t*>(block);
+    size_t size = HeaderSize();
+    for (int c = 0; c < FCols; ++c)
+        size += lengths[c];
+    return size;
+}
+
+void CellTable::DropRows(size_t from) {
+    for (size_t r = from; r < FRows.Size(); ++r) {
+        if (char* block = FRows[r]) {
+            FArena.Free(block, BlockSize(block));
+            FRows[r] = nullptr;
+        }
+    }
+    FRows.Resize(std::min(from, FRows.Size()), nullptr);
+}
+
+void CellTable::Compact() {
+    BlockArena fresh;
+    for (size_t r = 0; r < FRows.Size(); ++r) {
+        if (char* block = FRows[r]) {
+            const size_t size = BlockSize(block);
+            char* moved = fresh.Allocate(size);
+            std::memcpy(moved, block, size);
+            if (size > BlockArena::kLargest)
+                FArena.Free(block, size);
+            FRows[r] = moved;
+        }
+    }
+    FArena = std::move(fresh);
+}
+
 void CellTable::EnsureStorage(int rows) {
-    const size_t needed = static_cast<size_t>(rows) * static_cast<size_t>(FCols);
-    if (needed <= FCells.size())
+    const size_t needed = static_cast<size_t>(rows);
+    if (needed <= FRows.Size())
         return;
-    if (needed > FCells.capacity())
-        FCells.reserve(std::max(needed, FCells.capacity() * 2));
-    FCells.resize(needed);
+    if (needed > FRows.Capacity())
+        FRows.Reserve(std::max(needed, FRows.Capacity() * 2));
+    FRows.Resize(needed, nullptr);
 }
 
 void CellTable::SetRowCount(int rows) {
     rows = std::max(rows, 0);
-    if (rows >= FRows) {
+    if (rows >= FRowCount) {
         EnsureStorage(rows);
-    } else {
-        // Dropped rows are forgotten; a large drop (closing a big log) gives the memory back.
-        const size_t keep = static_cast<size_t>(rows) * static_cast<size_t>(FCols);
-        FCells.resize(keep);
-        if (FCells.capacity() > 4 * keep + 4096)
-            FCells.shrink_to_fit();
+        FRowCount = rows;
+        return;
     }
-    FRows = rows;
+    // Dropped rows are forgotten. After a large drop (closing a big log) the few rows
+    // left move to a fresh arena and the old one goes whole, rather than block by block.
+    const size_t keep = static_cast<size_t>(rows);
+    if (keep * 4 < FRows.Size()) {
+        // Only blocks from the heap need a look; the arena's go with it.
+        for (size_t r = keep; FArena.LargeBlocks() > 0 && r < FRows.Size(); ++r) {
+            if (FRows[r] && BlockSize(FRows[r]) > BlockArena::kLargest)
+                FArena.Free(FRows[r], BlockSize(FRows[r]));
+        }
+        FRows.Resize(keep, nullptr);
+        Compact();
+    } else if (keep < FRows.Size()) {
+        DropRows(keep);
+    }
+    if (FRows.Capacity() > 4 * keep + 4096)
+        FRows.Shrink(std::max(keep, size_t{4096}));
+    FRowCount = rows;
 }
 
 void CellTable::Reserve(int rows) {
-    FCells.reserve(static_cast<size_t>(rows) * static_cast<size_t>(FCols));
-}
-
-std::string_view CellTable::Cell(int col, int row) const {
-    assert(col >= 0 && col < FCols && row >= 0);
-    const size_t i = static_cast<size_t>(row) * FCols + col;
-    return i < FCells.size() ? std::string_view(FCells[i]) : std::string_view();
+    FRows.Reserve(static_cast<size_t>(std::max(rows, 0)));
 }
 
 void CellTable::SetCell(int col, int row, std::string_view text) {
     assert(col >= 0 && col < FCols && row >= 0);
+    const uint32_t length = CheckedLength(text.size());
     // A row may be written just past the end before the count grows to show it.
     EnsureStorage(row + 1);
-    FCells[static_cast<size_t>(row) * FCols + col].assign(text);
+    char* const old = FRows[static_cast<size_t>(row)];
+    const auto* oldLengths = reinterpret_cast<const uint32_t*>(old);
+    size_t oldTotal = 0;
+    size_t offset = 0;
+    if (old) {
+        for (int c = 0; c < FCols; ++c) {
+            if (c < col)
+                offset += oldLengths[c];
+            oldTotal += oldLengths[c];
+        }
+        if (oldLengths[col] == text.size()) {
+            // Same length: overwrite in place (the text may be this very cell).
+            if (!text.empty())
+                std::memmove(old + HeaderSize() + offset, text.data(), text.size());
+            return;
+        }
+    }
+    const size_t oldSize = HeaderSize() + oldTotal;
+    const size_t total = oldTotal - (old ? oldLengths[col] : 0) + text.size();
+    if (total == 0) {
+        FRows[static_cast<size_t>(row)] = nullptr;
+        if (old)
+            FArena.Free(old, oldSize);
+        return;
+    }
+    // The new block is filled before the old one goes, so text may point into it.
+    char* const block = FArena.Allocate(HeaderSize() + total);
+    auto* lengths = reinterpret_cast<uint32_t*>(block);
+    char* out = block + HeaderSize();
+    const char* in = old ? old + HeaderSize() : nullptr;
+    for (int c = 0; c < FCols; ++c) {
+        const size_t oldLength = old ? oldLengths[c] : 0;
+        if (c == col) {
+            lengths[c] = length;
+            if (!text.empty())
+                std::memcpy(out, text.data(), text.size());
+            out += text.size();
+        } else {
+            lengths[c] = static_cast<uint32_t>(oldLength);
+            if (oldLength > 0)
+                std::memcpy(out, in, oldLength);
+            out += oldLength;
+        }
+        in += oldLength;
+    }
+    FRows[static_cast<size_t>(row)] = block;
+    if (old)
+        FArena.Free(old, oldSize);
+}
+
+void CellTable::SetRowCells(int row, const std::string_view* cells, int count) {
+    assert(row >= 0 && count >= 0);
+    EnsureStorage(row + 1);
+    count = std::min(count, FCols);
+    size_t total = 0;
+    for (int c = 0; c < count; ++c)
+        total += CheckedLength(cells[c].size());
+    char* const old = FRows[static_cast<size_t>(row)];
+    char* block = nullptr;
+    if (total > 0) {
+        block = FArena.Allocate(HeaderSize() + total);
+        auto* lengths = reinterpret_cast<uint32_t*>(block);
+        char* out = block + HeaderSize();
+        for (int c = 0; c < FCols; ++c) {
+            const std::string_view text = c < count ? cells[c] : std::string_view();
+            lengths[c] = static_cast<uint32_t>(text.size());
+            if (!text.empty())
+                std::memcpy(out, text.data(), text.size());
+            out += text.size();
+        }
+    }
+    FRows[static_cast<size_t>(row)] = block;
+    if (old)
+        FArena.Free(old, BlockSize(old));
 }
 
 void CellTable::MoveRow(int from, int to) {
     if (from == to)
         return;
-    auto rowBegin = [this](int r) {
-        return FCells.begin() + static_cast<std::ptrdiff_t>(r) * FCols;
-    };
+    EnsureStorage(std::max(from, to) + 1);
+    char** rows = FRows.Begin();
     if (from < to)
-        std::rotate(rowBegin(from), rowBegin(from + 1), rowBegin(to + 1));
+        std::rotate(rows + from, rows + from + 1, rows + to + 1);
     else
-        std::rotate(rowBegin(to), rowBegin(from), rowBegin(from + 1));
+        std::rotate(rows + to, rows + from, rows + from + 1);
 }

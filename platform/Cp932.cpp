@@ -1,7 +1,10 @@
 #include "platform/Cp932.h"
 
+#include "platform/HugePages.h"
+
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <cstring>
 #include <stdexcept>
 
 namespace cp932 {
@@ -15,7 +18,11 @@ constexpr char16_t kReplacementMark = 0xFFFD;
 // decode it turns into a control code or drops. Text with either goes character by
 // character.
 bool HasSwappedControl(std::string_view bytes) {
-    return bytes.find_first_of("\x1a\x1c\x7f") != std::string_view::npos;
+    for (const char c : {'\x1a', '\x1c', '\x7f'}) {
+        if (std::memchr(bytes.data(), c, bytes.size()))
+            return true;
+    }
+    return false;
 }
 
 QString DecodeByCharacters(std::string_view bytes) {
@@ -79,8 +86,12 @@ QString ToUnicode(std::string_view bytes) {
     if (ascii)
         return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
     QStringDecoder decoder(kCodecName, QStringDecoder::Flag::Stateless);
-    QString text =
-        decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    const QByteArrayView view(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    // Decoded into room made beforehand, which a whole exported log fills with tens of
+    // millions of characters: it gets huge pages, saving most of its page faults.
+    QString text(decoder.requiredSpace(view.size()), Qt::Uninitialized);
+    hugepages::Advise(text.data(), static_cast<size_t>(text.size()) * sizeof(QChar));
+    text.truncate(decoder.appendToBuffer(text.data(), view) - text.constData());
     if (decoder.hasError() || HasSwappedControl(bytes))
         return DecodeByCharacters(bytes);
     return text;

@@ -12,12 +12,19 @@ public:
     virtual int ColCount() const = 0;
     virtual int RowCount() const = 0;
     virtual void SetRowCount(int rows) = 0;
-    // Valid until the cell or the row count changes. A row at or past RowCount reads
-    // as what was last written there, or empty.
+    // Valid until a cell of the same row or the row count changes. A row at or past
+    // RowCount reads as what was last written there, or empty.
     virtual std::string_view Cell(int col, int row) const = 0;
     // A row past RowCount may be written: operations that add a row at the end fill
     // it first and then raise the count to show it.
     virtual void SetCell(int col, int row, std::string_view text) = 0;
+    // Writes the row's first count cells and empties the rest, in one go where the
+    // storage keeps a row together (loading a log writes a million rows this way).
+    // The texts must not be cells of this grid.
+    virtual void SetRowCells(int row, const std::string_view* cells, int count) {
+        for (int c = 0; c < ColCount(); ++c)
+            SetCell(c, row, c < count ? cells[c] : std::string_view());
+    }
     // Moves row from to position to, shifting the rows between by one. Storage that can
     // move rows without copying their texts overrides this.
     virtual void MoveRow(int from, int to) {

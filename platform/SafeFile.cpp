@@ -16,6 +16,10 @@
 namespace {
 
 constexpr size_t kBufferSize = size_t{1} << 20;
+constexpr size_t kWriteThrough = size_t{64} << 10;
+// The disk is asked to start writing every this many bytes; the flush to disk at the end
+// then waits only for the last of them.
+constexpr long long kStartWritingEvery = 8LL << 20;
 // The kernel gives up on longer chains of links with ELOOP; so do we.
 constexpr int kMaxLinkDepth = 40;
 
@@ -134,14 +138,19 @@ void SyncFolder(const std::string& folder) {
 SafeFileWriter::SafeFileWriter(int fd) : FFd(fd), FBuffer(new char[kBufferSize]) {}
 
 void SafeFileWriter::Write(const void* data, size_t count) {
+    // An empty piece may come without any storage behind it (a null data pointer).
+    if (count == 0)
+        return;
     const char* bytes = static_cast<const char*>(data);
-    if (count > kBufferSize - FUsed) {
+    // Large pieces go straight to the file: copying them into the buffer would only touch
+    // its pages for nothing.
+    if (count >= kWriteThrough) {
         Flush();
-        if (count >= kBufferSize) {
-            WriteAll(FFd, bytes, count);
-            return;
-        }
+        Emit(bytes, count);
+        return;
     }
+    if (count > kBufferSize - FUsed)
+        Flush();
     std::memcpy(FBuffer.get() + FUsed, bytes, count);
     FUsed += count;
 }
@@ -151,7 +160,23 @@ void SafeFileWriter::Flush() {
         return;
     const size_t used = FUsed;
     FUsed = 0;
-    WriteAll(FFd, FBuffer.get(), used);
+    Emit(FBuffer.get(), used);
+}
+
+void SafeFileWriter::Emit(const char* data, size_t count) {
+    while (count > 0) {
+        const size_t slice = static_cast<size_t>(
+            std::min<long long>(static_cast<long long>(count), kStartWritingEvery));
+        WriteAll(FFd, data, slice);
+        data += slice;
+        count -= slice;
+        FWritten += static_cast<long long>(slice);
+        if (FWritten - FStarted >= kStartWritingEvery) {
+            // Only a hint: what it can't start now the final flush to disk still writes.
+            ::sync_file_range(FFd, FStarted, FWritten - FStarted, SYNC_FILE_RANGE_WRITE);
+            FStarted = FWritten;
+        }
+    }
 }
 
 void WriteFileSafely(const QString& fileName, const std::function<void(SafeFileWriter&)>& produce) {

@@ -11,7 +11,7 @@
 #include <string_view>
 
 // Collects the bytes of the new file in a large buffer, so a big file costs
-// few system calls.
+// few system calls, and sets the disk to work on them while more are coming.
 class SafeFileWriter {
 public:
     void Write(const void* data, size_t count);
@@ -22,10 +22,13 @@ private:
                                 const std::function<void(SafeFileWriter&)>& produce);
     explicit SafeFileWriter(int fd);
     void Flush();
+    void Emit(const char* data, size_t count);
 
     int FFd;
     std::unique_ptr<char[]> FBuffer;
     size_t FUsed = 0;
+    long long FWritten = 0; // bytes in the file so far
+    long long FStarted = 0; // of which the disk has been asked to start writing
 };
 
 // Writes the file named fileName with the bytes produce writes. An existing file

@@ -147,18 +147,27 @@ void TStringGrid::SetRowCount(int rows) {
 void TStringGrid::SetCell(int col, int row, std::string_view text) {
     if (col < 0 || col >= ColCount() || row < 0)
         return;
-    if (row >= RowCount()) {
-        // The storage may grow for this row; text could point into it.
-        FCells.SetCell(col, row, std::string(text));
-        return;
-    }
     FCells.SetCell(col, row, text);
+    if (row >= RowCount())
+        return;
     if (RowOnScreen(row)) {
         const QRect rect = CellRect(col, row);
         if (!rect.isEmpty())
             viewport()->update(rect);
     }
     if (FEditorOpen && col == FCol && row == FRow)
+        LoadEditor();
+}
+
+void TStringGrid::SetRowCells(int row, const std::string_view* cells, int count) {
+    if (row < 0)
+        return;
+    FCells.SetRowCells(row, cells, count);
+    if (row >= RowCount())
+        return;
+    if (RowOnScreen(row))
+        viewport()->update();
+    if (FEditorOpen && row == FRow)
         LoadEditor();
 }
 

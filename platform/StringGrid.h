@@ -42,6 +42,11 @@ public:
     // Repaints the cell; writing the current cell while its editor is open reloads the
     // editor (OnGetEditText).
     void SetCell(int col, int row, std::string_view text) override;
+    // The same for a whole row at once.
+    void SetRowCells(int row, const std::string_view* cells, int count) override;
+    // Makes room for rows without changing the count, so filling a large log row by
+    // row never moves the rows already there.
+    void ReserveRows(int rows) { FCells.Reserve(rows); }
     // Fills a row from comma text: fields split at commas, a field in double quotes may
     // hold commas and doubled quotes. Columns without a field become empty.
     void SetRowCommaText(int row, std::string_view commaText);

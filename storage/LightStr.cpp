@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <iterator>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,7 +19,9 @@ namespace {
 constexpr char CR = 13;
 constexpr char LF = 10;
 constexpr char CtrlZ = 26;
-constexpr size_t kReadChunk = size_t{1} << 20;
+// Read through a buffer on the stack: its pages are already there, where a fresh
+// buffer would cost a page fault for every 4 KB of a small file.
+constexpr size_t kReadChunk = size_t{64} << 10;
 // Loading reserves one slot per this many bytes of input, then shrinks to fit.
 constexpr long long kBytesPerLineGuess = 28;
 
@@ -74,68 +75,89 @@ struct FileDescriptor {
     }
 };
 
-// Adds the lines of the file to list. A line ends at CR LF or at a lone CR; a
-// lone LF and every other byte, NUL included, belong to the line. Byte 26 ends
-// the file. A line is only started when a byte is there to start it, so a final
-// line end adds no empty line.
-void ReadLines(int fd, TLightStrings& list) {
-    std::unique_ptr<char[]> buffer(new char[kReadChunk]);
-    std::string pending; // the start of a line that runs on into the next chunk
-    bool afterCR = false;
-    bool atEnd = false;
-    while (!atEnd) {
-        const ssize_t got = ReadSome(fd, buffer.get(), kReadChunk);
-        if (got < 0)
-            RaiseErrno(errno);
-        if (got == 0)
-            break;
-        const char* data = buffer.get();
-        size_t size = static_cast<size_t>(got);
-        if (const void* z = std::memchr(data, CtrlZ, size)) {
-            size = static_cast<size_t>(static_cast<const char*>(z) - data);
-            atEnd = true;
-        }
-        size_t pos = 0;
-        if (afterCR && size > 0) {
-            afterCR = false;
-            if (data[0] == LF)
-                pos = 1;
-        }
-        while (pos < size) {
-            const void* cr = std::memchr(data + pos, CR, size - pos);
-            if (!cr) {
-                pending.append(data + pos, size - pos);
-                break;
-            }
-            const size_t end = static_cast<size_t>(static_cast<const char*>(cr) - data);
-            if (pending.empty()) {
-                list.Add(std::string(data + pos, end - pos));
-            } else {
-                pending.append(data + pos, end - pos);
-                list.Add(std::move(pending));
-                pending.clear();
-            }
-            pos = end + 1;
-            if (pos == size)
-                afterCR = true;
-            else if (data[pos] == LF)
-                ++pos;
-        }
-    }
-    if (!pending.empty())
-        list.Add(std::move(pending));
-}
-
 } // namespace
 
 TLightStrings::~TLightStrings() {
     Clear();
 }
 
-int TLightStrings::Add(std::string s) {
+// A line ends at CR LF or at a lone CR; a lone LF and every other byte, NUL
+// included, belong to the line. Byte 26 ends the file. A line is only started when
+// a byte is there to start it, so a final line end adds no empty line. Lines go
+// straight into the list's buffer, a line that runs on into the next chunk too.
+void TLightStrings::ReadLines(int fd) {
+    char buffer[kReadChunk];
+    size_t lineStart = FText.Size();
+    bool afterCR = false;
+    bool atEnd = false;
+    try {
+        while (!atEnd) {
+            const ssize_t got = ReadSome(fd, buffer, kReadChunk);
+            if (got < 0)
+                RaiseErrno(errno);
+            if (got == 0)
+                break;
+            const char* data = buffer;
+            size_t size = static_cast<size_t>(got);
+            if (const void* z = std::memchr(data, CtrlZ, size)) {
+                size = static_cast<size_t>(static_cast<const char*>(z) - data);
+                atEnd = true;
+            }
+            size_t pos = 0;
+            if (afterCR && size > 0) {
+                afterCR = false;
+                if (data[0] == LF)
+                    pos = 1;
+            }
+            while (pos < size) {
+                const void* cr = std::memchr(data + pos, CR, size - pos);
+                if (!cr) {
+                    FText.Append(data + pos, size - pos);
+                    break;
+                }
+                const size_t end = static_cast<size_t>(static_cast<const char*>(cr) - data);
+                FText.Append(data + pos, end - pos);
+                EndString();
+                lineStart = FText.Size();
+                pos = end + 1;
+                if (pos == size)
+                    afterCR = true;
+                else if (data[pos] == LF)
+                    ++pos;
+            }
+        }
+    } catch (...) {
+        DropUnfinished();
+        throw;
+    }
+    if (FText.Size() > lineStart)
+        EndString();
+}
+
+void TLightStrings::EndString() {
     if (FCountValue == FCapacityValue)
         SetCapacity(FCapacityValue + 32);
-    FList.push_back(std::move(s));
+    FEnds.PushBack(FText.Size());
+    FText.Append("\r\n", 2);
+    ++FCountValue;
+}
+
+int TLightStrings::Add(std::string_view s) {
+    if (FCountValue == FCapacityValue)
+        SetCapacity(FCapacityValue + 32);
+    FText.Append(s);
+    FEnds.PushBack(FText.Size());
+    FText.Append("\r\n", 2);
+    return FCountValue++;
+}
+
+int TLightStrings::AddJoined(std::initializer_list<std::string_view> parts) {
+    if (FCountValue == FCapacityValue)
+        SetCapacity(FCapacityValue + 32);
+    for (const std::string_view part : parts)
+        FText.Append(part);
+    FEnds.PushBack(FText.Size());
+    FText.Append("\r\n", 2);
     return FCountValue++;
 }
 
@@ -151,21 +173,11 @@ std::string TLightStrings::Get(int index) const {
         Error();
         return {};
     }
-    return FList[static_cast<size_t>(index)];
+    return std::string(At(index));
 }
 
 std::string TLightStrings::GetText() const {
-    size_t total = 0;
-    for (const std::string& s : FList)
-        total += s.size() + 2;
-    std::string text;
-    text.reserve(total);
-    for (const std::string& s : FList) {
-        text += s;
-        text += CR;
-        text += LF;
-    }
-    return text;
+    return std::string(Text());
 }
 
 void TLightStrings::SetText(std::string_view text) {
@@ -180,7 +192,7 @@ void TLightStrings::SetText(std::string_view text) {
         size_t end = pos;
         while (end < size && !EndsTextLine(data[end]))
             ++end;
-        Add(std::string(data + pos, end - pos));
+        Add(std::string_view(data + pos, end - pos));
         pos = end;
         if (pos < size && data[pos] == CR)
             ++pos;
@@ -197,7 +209,16 @@ void TLightStrings::SetCount(int newCount) {
     }
     if (newCount > FCapacityValue)
         SetCapacity(newCount);
-    FList.resize(static_cast<size_t>(newCount));
+    if (newCount < FCountValue) {
+        FCountValue = newCount;
+        FEnds.Resize(static_cast<size_t>(newCount), 0);
+        DropUnfinished();
+        return;
+    }
+    for (int i = FCountValue; i < newCount; ++i) {
+        FEnds.PushBack(FText.Size());
+        FText.Append("\r\n", 2);
+    }
     FCountValue = newCount;
 }
 
@@ -213,18 +234,16 @@ void TLightStrings::SetCapacity(int newCapacity) {
         return;
     }
     const size_t wanted = static_cast<size_t>(newCapacity);
-    const size_t held = FList.capacity();
+    const size_t held = FEnds.Capacity();
     if (wanted == 0) {
-        std::vector<std::string>().swap(FList);
+        FText.Release();
+        FEnds.Release();
     } else if (wanted > held) {
         // Doubling underneath the 32-slot steps keeps Add amortized constant.
-        FList.reserve(std::max(wanted, held * 2));
+        FEnds.Reserve(std::max(wanted, held * 2));
     } else if (newCapacity < FCapacityValue && held - wanted > wanted / 4 + 32) {
-        // Only a large surplus is worth giving back; the strings are moved, not copied.
-        std::vector<std::string> fitted;
-        fitted.reserve(wanted);
-        std::move(FList.begin(), FList.end(), std::back_inserter(fitted));
-        FList.swap(fitted);
+        // Only a large surplus is worth giving back.
+        FEnds.Shrink(wanted);
     }
     FCapacityValue = newCapacity;
 }
@@ -241,7 +260,11 @@ void TLightStrings::SetCommaText(std::string_view text) {
             const char c = text[end];
             if (c == CR || c == 0 || c == '"' || (!quoted && c == ','))
                 break;
-            end += cp932::CharLength(text, end);
+            // CR and NUL are never the second byte of a character, so they end the
+            // field even right after a lead byte.
+            const size_t step = cp932::CharLength(text, end);
+            const bool cutShort = step == 2 && (text[end + 1] == CR || text[end + 1] == 0);
+            end += cutShort ? 1 : step;
         }
         Add(std::string(text.substr(pos, end - pos)));
         pos = end + 1;
@@ -258,12 +281,10 @@ std::string TLightStrings::GetCommaText() const {
         }
         return false;
     };
-    size_t total = 0;
-    for (const std::string& s : FList)
-        total += s.size() + 3;
     std::string text;
-    text.reserve(total);
-    for (const std::string& s : FList) {
+    text.reserve(FText.Size() + static_cast<size_t>(FCountValue));
+    for (int i = 0; i < FCountValue; ++i) {
+        const std::string_view s = At(i);
         if (needsQuotes(s)) {
             text += '"';
             text += s;
@@ -295,18 +316,17 @@ void TLightStrings::LoadFromFile(const QString& fileName) {
     if (S_ISDIR(st.st_mode))
         RaiseErrno(EISDIR);
     SetCapacity(SlotsFor(static_cast<long long>(st.st_size)));
-    ReadLines(file.fd, *this);
+    // The lines with their CR LF take about the file's bytes; room that stays unused is
+    // never touched and costs no memory.
+    if (S_ISREG(st.st_mode) && st.st_size > 0)
+        FText.Reserve(static_cast<size_t>(st.st_size) + 2);
+    ReadLines(file.fd);
     file.Close();
     SetCapacity(FCountValue);
 }
 
 void TLightStrings::SaveToFile(const QString& fileName) const {
-    WriteFileSafely(fileName, [this](SafeFileWriter& out) {
-        for (const std::string& s : FList) {
-            out.Write(s);
-            out.Write("\r\n", 2);
-        }
-    });
+    WriteFileSafely(fileName, [this](SafeFileWriter& out) { out.Write(Text()); });
 }
 
 void TLightStrings::SaveToStream(TStream& stream) const {
@@ -327,7 +347,7 @@ void TLightStrings::LoadFromStream(TStream& stream) {
 
 int TLightStrings::IndexOf(std::string_view s) const {
     for (int i = 0; i < FCountValue; ++i) {
-        if (FList[static_cast<size_t>(i)] == s)
+        if (At(i) == s)
             return i;
     }
     return -1;

@@ -2,13 +2,17 @@
 // TLightStrings: an ordered list of byte strings that carries lines between the
 // grid and the disk or clipboard. Its slot count grows in steps of 32 and is
 // observable as FCapacity; the storage underneath grows geometrically, so
-// adding stays cheap however long the list gets.
+// adding stays cheap however long the list gets. The strings are kept back to
+// back in one buffer, each followed by CR LF, so a million lines cost one
+// allocation rather than a million, and the joined text is that buffer itself.
+
+#include "platform/GrowingBuffer.h"
 
 #include <QString>
 #include <cassert>
+#include <initializer_list>
 #include <string>
 #include <string_view>
-#include <vector>
 
 class TStream;
 
@@ -25,17 +29,25 @@ public:
     int FCount() const { return FCountValue; }
     int FCapacity() const { return FCapacityValue; }
 
-    // Appends s and returns its index.
-    int Add(std::string s);
+    // Appends a copy of s and returns its index. s may be a string of this list.
+    int Add(std::string_view s);
+    // Appends the parts joined as one string, as Add would; they must not be strings of
+    // this list.
+    int AddJoined(std::initializer_list<std::string_view> parts);
     // Removes every string and releases the slots.
     void Clear();
     // The string at index; a bad index raises the list error.
     std::string Get(int index) const;
     // The string at index without a copy or a range check, for loops over the list.
-    const std::string& At(int index) const {
+    // Valid until the list next changes.
+    std::string_view At(int index) const {
         assert(index >= 0 && index < FCountValue);
-        return FList[static_cast<size_t>(index)];
+        const size_t i = static_cast<size_t>(index);
+        const size_t start = i == 0 ? 0 : FEnds[i - 1] + 2;
+        return std::string_view(FText.Data() + start, FEnds[i] - start);
     }
+    // What GetText returns, without a copy; valid until the list next changes.
+    std::string_view Text() const { return std::string_view(FText.Data(), FText.Size()); }
 
     // Every string followed by CR LF.
     virtual std::string GetText() const;
@@ -62,7 +74,17 @@ public:
     virtual int IndexOf(std::string_view s) const;
 
 private:
-    std::vector<std::string> FList; // holds FCount strings; the slots above are empty
+    // Adds the lines of the open file; see LoadFromFile.
+    void ReadLines(int fd);
+    // Ends a string at the end of the text so far, as Add does with its own bytes.
+    void EndString();
+    // Discards bytes past the end of the last string (a line cut short by an error).
+    void DropUnfinished() { FText.Truncate(FCountValue == 0 ? 0 : FEnds.Back() + 2); }
+
+    // The FCount strings, each followed by CR LF; string i ends at FEnds[i] and starts
+    // after the CR LF of the one before. The slots above FCount are empty and take no room.
+    GrowingBuffer FText;
+    GrowingArray<size_t> FEnds;
     int FCountValue = 0;
     int FCapacityValue = 0;
 };

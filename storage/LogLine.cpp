@@ -1,5 +1,6 @@
 #include "storage/LogLine.h"
 
+#include "platform/ByteScan.h"
 #include "platform/Cp932.h"
 
 namespace {
@@ -11,13 +12,17 @@ constexpr bool IsSkippable(unsigned char b) {
     return b >= 1 && b <= 32;
 }
 
+// Whether a character of the text is a byte 1 to 32, a double quote or a comma.
 bool NeedsQuotes(std::string_view text) {
-    for (size_t i = 0; i < text.size(); i += cp932::CharLength(text, i)) {
-        const auto b = static_cast<unsigned char>(text[i]);
-        if ((b >= 1 && b <= 32) || b == '"' || b == ',')
+    size_t start = 0; // a character starts here
+    for (;;) {
+        const size_t i = cp932::FindBreakByte<true>(text, start);
+        if (i == std::string_view::npos)
+            return false;
+        if (text[i] != 0 && cp932::AtCharStart(text, start, i))
             return true;
+        start = i + 1;
     }
-    return false;
 }
 
 void AppendField(std::string_view text, std::string& out) {
@@ -27,13 +32,12 @@ void AppendField(std::string_view text, std::string& out) {
     }
     out.push_back('"');
     size_t segment = 0;
-    for (size_t i = 0; i < text.size(); i += cp932::CharLength(text, i)) {
-        if (text[i] == '"') {
-            // Copy up to and including the quote, then write it once more.
-            out.append(text.substr(segment, i + 1 - segment));
-            out.push_back('"');
-            segment = i + 1;
-        }
+    for (size_t i = cp932::FindQuoteChar(text, 0); i != std::string_view::npos;
+         i = cp932::FindQuoteChar(text, i + 1)) {
+        // Copy up to and including the quote, then write it once more.
+        out.append(text.substr(segment, i + 1 - segment));
+        out.push_back('"');
+        segment = i + 1;
     }
     out.append(text.substr(segment));
     out.push_back('"');
@@ -48,14 +52,19 @@ size_t SkipSeparators(std::string_view line, size_t pos) {
 } // namespace
 
 void AppendRowLine(GridCells& grid, int row, std::string& out) {
+    std::string_view cells[kFieldCount] = {grid.Cell(0, row), grid.Cell(1, row), grid.Cell(2, row)};
     for (int col = 0; col < kFieldCount; ++col) {
-        if (cp932::TrimView(grid.Cell(col, row)).empty())
+        if (cp932::TrimView(cells[col]).empty()) {
             grid.SetCell(col, row, " ");
+            // Writing a cell may move its row's texts, so they are read again.
+            for (int c = 0; c < kFieldCount; ++c)
+                cells[c] = grid.Cell(c, row);
+        }
     }
     for (int col = 0; col < kFieldCount; ++col) {
         if (col > 0)
             out.push_back(',');
-        AppendField(grid.Cell(col, row), out);
+        AppendField(cells[col], out);
     }
 }
 
@@ -66,18 +75,16 @@ std::string RowToLine(GridCells& grid, int row) {
 }
 
 void LineToRow(std::string_view line, GridCells& grid, int row) {
-    for (int col = 0; col < kFieldCount; ++col)
-        grid.SetCell(col, row, std::string_view());
-
     // Nothing after a NUL belongs to the line, so the parser never sees one: not as a
     // field byte, not inside quotes, and not as the second byte of a character.
     if (const size_t nul = line.find('\0'); nul != std::string_view::npos)
         line = line.substr(0, nul);
 
-    // Fields fill the cells from the left and an empty field takes none, so the first
-    // empty cell is always the one after the fields placed so far.
+    // Fields fill the cells from the left and an empty field takes none, so the fields
+    // are gathered first and the row is written once, its other cells emptied.
+    std::string_view fields[kFieldCount];
+    std::string joined[kFieldCount]; // only for quoted fields holding doubled quotes
     int filled = 0;
-    std::string joined; // only used for quoted fields holding doubled quotes
     size_t pos = SkipSeparators(line, 0);
     while (pos < line.size() && filled < kFieldCount) {
         std::string_view field;
@@ -85,26 +92,29 @@ void LineToRow(std::string_view line, GridCells& grid, int row) {
             ++pos;
             size_t segment = pos;
             bool doubled = false;
-            joined.clear();
+            std::string& buffer = joined[filled];
+            buffer.clear();
             bool closed = false;
-            while (pos < line.size()) {
-                if (line[pos] == '"') {
-                    if (pos + 1 < line.size() && line[pos + 1] == '"') {
-                        joined.append(line.substr(segment, pos + 1 - segment));
-                        doubled = true;
-                        pos += 2;
-                        segment = pos;
-                        continue;
-                    }
-                    closed = true;
+            for (;;) {
+                pos = cp932::FindQuoteChar(line, pos);
+                if (pos == std::string_view::npos) {
+                    pos = line.size(); // no closing quote: the rest of the line
                     break;
                 }
-                pos += cp932::CharLength(line, pos);
+                if (pos + 1 < line.size() && line[pos + 1] == '"') {
+                    buffer.append(line.substr(segment, pos + 1 - segment));
+                    doubled = true;
+                    pos += 2;
+                    segment = pos;
+                    continue;
+                }
+                closed = true;
+                break;
             }
             const std::string_view tail = line.substr(segment, pos - segment);
             if (doubled) {
-                joined.append(tail);
-                field = joined;
+                buffer.append(tail);
+                field = buffer;
             } else {
                 field = tail;
             }
@@ -112,20 +122,26 @@ void LineToRow(std::string_view line, GridCells& grid, int row) {
                 ++pos;
         } else {
             const size_t start = pos;
-            while (pos < line.size()) {
-                const auto b = static_cast<unsigned char>(line[pos]);
-                if (b <= 32 || b == ',')
+            size_t from = pos; // a character starts here
+            for (;;) {
+                pos = cp932::FindBreakByte<false>(line, from);
+                if (pos == std::string_view::npos) {
+                    pos = line.size();
                     break;
-                pos += cp932::CharLength(line, pos);
+                }
+                if (cp932::AtCharStart(line, from, pos))
+                    break;
+                from = pos + 1;
             }
             field = line.substr(start, pos - start);
         }
 
         if (!field.empty())
-            grid.SetCell(filled++, row, field);
+            fields[filled++] = field;
 
         pos = SkipSeparators(line, pos);
         if (pos < line.size() && line[pos] == ',')
             pos = SkipSeparators(line, pos + 1);
     }
+    grid.SetRowCells(row, fields, filled);
 }

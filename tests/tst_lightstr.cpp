@@ -125,12 +125,12 @@ private slots:
         // the storage underneath doubles, about a dozen times for 100000 strings.
         TLightStrings list;
         list.Add("first");
-        const std::string* slot = &list.At(0);
+        const char* slot = list.At(0).data();
         int moves = 0;
         for (int i = 1; i < 100000; ++i) {
             list.Add("x");
-            if (&list.At(0) != slot) {
-                slot = &list.At(0);
+            if (list.At(0).data() != slot) {
+                slot = list.At(0).data();
                 ++moves;
             }
         }
@@ -369,6 +369,10 @@ private slots:
             << B("x, \"y\"") << QByteArrayList{"x", " ", "y"};
         QTest::newRow("second byte is never a comma")
             << B("\x81,b,c") << QByteArrayList{B("\x81,b"), "c"};
+        QTest::newRow("NUL after a lead byte still separates")
+            << B("a\x86\0b") << QByteArrayList{B("a\x86"), "b"};
+        QTest::newRow("CR after a lead byte still separates")
+            << B("a\x81\rb") << QByteArrayList{B("a\x81"), "b"};
     }
     void setCommaText() {
         QFETCH(QByteArray, text);

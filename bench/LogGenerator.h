@@ -1,0 +1,18 @@
+#pragma once
+// Realistic logs for the benchmarks: entries as the program itself writes them, with
+// stamps that move forward through the years, Japanese and ASCII texts mixed, fields
+// that need quotes, and some blank cells. The same seed always gives the same bytes.
+
+#include <QString>
+#include <cstdint>
+#include <string>
+
+namespace benchlog {
+
+// The log file's bytes for entries entries, lines ended by CR LF.
+std::string MakeLog(int entries, uint64_t seed = 20240501);
+
+// Writes MakeLog's bytes to path; false when the file can't be written.
+bool WriteLog(const QString& path, int entries, uint64_t seed = 20240501);
+
+} // namespace benchlog

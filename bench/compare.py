@@ -1,0 +1,204 @@
+#!/usr/bin/env python3
+"""Times Python's csv module and a plain copy on the benchmark's logs and prints the
+table of tools/bench.sh: the program's figures (from quill_bench run and peak) beside
+Python's, with ratios and a check of each target.
+
+usage: compare.py <work folder> <entries>...
+The folder holds log-<entries>.csv, run-<entries>.tsv, peak-<entries>.tsv and
+peak-empty.tsv as tools/bench.sh leaves them.
+"""
+
+import csv
+import os
+import platform
+import shutil
+import sys
+import time
+
+COMMANDS = [
+    ("open", "open into the grid"),
+    ("save", "save"),
+    ("save_in_memory", "save into a folder in memory"),
+    ("export_plain_file", "export plain to a file"),
+    ("export_plain_clipboard", "export plain to the clipboard"),
+    ("export_table_file", "export table to a file"),
+    ("export_table_clipboard", "export table to the clipboard"),
+    ("new_entry", "new entry at the end"),
+    ("insert_row", "insert a row at row 1"),
+    ("delete_row", "delete row 1"),
+    ("move_row", "move a row (drag)"),
+    ("paint", "paint a screenful mid-log"),
+]
+# Commands whose work does not grow with the log, and those that copy every row.
+CONSTANT = {"new_entry", "move_row", "paint"}
+ROW_COPY = {"insert_row", "delete_row"}
+
+
+def best(repeats, action):
+    times = []
+    for _ in range(repeats):
+        start = time.perf_counter()
+        action()
+        times.append(time.perf_counter() - start)
+    return min(times)
+
+
+def python_figures(path, repeats):
+    out = path + ".py.csv"
+    copy = path + ".copy.csv"
+
+    def read():
+        with open(path, encoding="cp932", newline="") as f:
+            return list(csv.reader(f))
+
+    rows = read()
+
+    def write():
+        with open(out, "w", encoding="cp932", newline="") as f:
+            csv.writer(f).writerows(rows)
+
+    figures = {
+        "py_read": best(repeats, read),
+        "py_write": best(repeats, write),
+        "copy": best(repeats, lambda: shutil.copyfile(path, copy)),
+    }
+    for name in (out, copy):
+        os.remove(name)
+    return figures
+
+
+def read_tsv(path):
+    """Figures by name; a name given more than once keeps its smallest figure."""
+    values = {}
+    with open(path) as f:
+        for line in f:
+            key, value = line.rstrip("\n").split("\t")
+            values[key] = min(float(value), values.get(key, float("inf")))
+    return values
+
+
+def seconds(value):
+    if value < 1e-3:
+        return f"{value * 1e6:.0f} µs"
+    if value < 1:
+        return f"{value * 1e3:.1f} ms"
+    return f"{value:.2f} s"
+
+
+def megabytes(value):
+    return f"{value / 1e6:.1f} MB"
+
+
+def machine():
+    model = "unknown CPU"
+    try:
+        with open("/proc/cpuinfo") as f:
+            for line in f:
+                if line.startswith("model name"):
+                    model = line.split(":", 1)[1].strip()
+                    break
+    except OSError:
+        pass
+    memory = 0
+    try:
+        with open("/proc/meminfo") as f:
+            for line in f:
+                if line.startswith("MemTotal:"):
+                    memory = int(line.split()[1]) * 1024
+                    break
+    except OSError:
+        pass
+    return (f"{os.cpu_count()} × {model}, {memory / 2**30:.1f} GiB memory, "
+            f"Linux {platform.release()}, Python {platform.python_version()}")
+
+
+def main():
+    folder = sys.argv[1]
+    sizes = [int(n) for n in sys.argv[2:]]
+    empty = read_tsv(os.path.join(folder, "peak-empty.tsv"))["peak_kb"] * 1024
+    runs, peaks, py = {}, {}, {}
+    for n in sizes:
+        runs[n] = read_tsv(os.path.join(folder, f"run-{n}.tsv"))
+        peaks[n] = read_tsv(os.path.join(folder, f"peak-{n}.tsv"))["peak_kb"] * 1024 - empty
+        py[n] = python_figures(os.path.join(folder, f"log-{n}.csv"), 3)
+
+    largest, smallest = sizes[-1], sizes[0]
+    header = [""] + [f"{n:,} entries" for n in sizes] + ["×10 entries: time ×", "target", "met"]
+    print(f"Machine: {machine()}")
+    print(f"Logs: about {runs[largest]['bytes'] / runs[largest]['entries']:.0f} bytes a line; "
+          "each figure is the best of several runs; ratios are to the same file in the "
+          "same run.")
+    print()
+    print("| " + " | ".join(header) + " |")
+    print("|---|" + "--:|" * len(sizes) + "---|---|:-:|")
+
+    def row(name, cells, growth="", target="", met=""):
+        print("| " + " | ".join([name] + cells + [growth, target, met]) + " |")
+
+    def growth_of(values):
+        steps = [values[b] / values[a] for a, b in zip(sizes, sizes[1:])
+                 if b == 10 * a and values[a] > 0]
+        return steps
+
+    row("log file", [megabytes(runs[n]["bytes"]) for n in sizes])
+    row("Python csv read (cp932)", [seconds(py[n]["py_read"]) for n in sizes])
+    row("Python csv write (cp932)", [seconds(py[n]["py_write"]) for n in sizes])
+    row("plain copy of the file", [seconds(py[n]["copy"]) for n in sizes])
+
+    verdicts = []
+    for key, name in COMMANDS:
+        if any(key not in runs[n] for n in sizes):
+            continue
+        values = {n: runs[n][key] for n in sizes}
+        steps = growth_of(values)
+        growth = ", ".join(f"{s:.1f}" for s in steps)
+        scales = all(s <= 11 for s in steps)
+        cells = []
+        for n in sizes:
+            text = seconds(values[n])
+            if key == "open":
+                text += f" ({values[n] / py[n]['py_read']:.2f}× read)"
+            elif key.startswith("save"):
+                text += f" ({values[n] / py[n]['py_write']:.2f}× write)"
+            elif key.startswith("export"):
+                text += f" ({values[n] / runs[n]['save']:.2f}× save)"
+            elif key in CONSTANT and n != smallest:
+                text += f" ({values[n] / values[smallest]:.2f}× at {smallest:,})"
+            cells.append(text)
+        big = values[largest]
+        if key == "open":
+            ok = big <= 0.2 * py[largest]["py_read"] and scales
+            target = "≤ 0.2× csv read; ×10 entries ≤ ×11 time"
+        elif key == "save":
+            ok = big <= 0.2 * py[largest]["py_write"] and scales
+            target = "≤ 0.2× csv write; ×10 entries ≤ ×11 time"
+        elif key == "export_plain_file":
+            ok = big <= runs[largest]["save"] and scales
+            target = "≤ the save; ×10 entries ≤ ×11 time"
+        elif key in CONSTANT:
+            ok = big <= 2 * values[smallest] and scales
+            target = f"≤ 2× at {smallest:,}"
+        elif key == "save_in_memory":
+            ok = None
+            target = "(no disk flush: the program's own part of the save)"
+        else:
+            ok = scales
+            target = "×10 entries ≤ ×11 time" + (" (copies every row)" if key in ROW_COPY else "")
+        if ok is None:
+            row(name, cells, growth, target, "")
+            continue
+        verdicts.append((name, ok))
+        row(name, cells, growth, target, "yes" if ok else "**no**")
+
+    memory_ok = peaks[largest] <= 3 * runs[largest]["bytes"]
+    row("peak memory above the empty program",
+        [f"{megabytes(peaks[n])} ({peaks[n] / runs[n]['bytes']:.1f}× file)" for n in sizes],
+        "", "≤ 3× the file", "yes" if memory_ok else "**no**")
+    verdicts.append(("peak memory", memory_ok))
+    missed = [name for name, ok in verdicts if not ok]
+    print()
+    print("Targets missed: " + (", ".join(missed) if missed else "none"))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,298 @@
+// Benchmarks of the program's commands on large logs. The real main window runs on
+// Qt's offscreen platform and every command is given as the user gives it: toolbar
+// buttons, menu items and mouse drags, with the file dialogs answered through the
+// dialog seam. Each timing covers the command and the repaint it leaves behind.
+//
+//   quill_bench generate <entries> <file>   write a realistic log
+//   quill_bench run <file> [repeats [names]] time the commands on it (tab-separated);
+//                                           names picks some (open always runs)
+//   quill_bench peak [<file>]               peak memory of a process that opened it
+//
+// tools/bench.sh runs all of it and compares with Python's csv module.
+
+#include "LogGenerator.h"
+
+#include "app/Unmein.h"
+#include "platform/Application.h"
+#include "platform/Dialogs.h"
+#include "platform/MenuItem.h"
+#include "platform/StringGrid.h"
+#include "platform/ToolBar.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <QFileInfo>
+#include <QScrollBar>
+#include <QTest>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <malloc.h>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+[[noreturn]] void Fail(const QString& why) {
+    std::fprintf(stderr, "quill_bench: %s\n", qPrintable(why));
+    std::exit(1);
+}
+
+// Answers every file dialog with the name set beforehand and every question with No;
+// an error box ends the benchmark, since its figures would then mean nothing.
+class BenchDialogs : public DialogProvider {
+public:
+    QString NextFile;
+
+    int MessageBox(QWidget*, const QString&, const QString&, int) override { return mb::IDNO; }
+    void ErrorBox(QWidget*, const QString&, const QString& message) override {
+        Fail(QStringLiteral("the program reported: ") + message);
+    }
+    bool FileDialog(FileDialogRequest& request) override {
+        if (NextFile.isEmpty())
+            Fail(QStringLiteral("a file dialog nobody expected"));
+        request.fileName = NextFile;
+        NextFile.clear();
+        return true;
+    }
+    int ShowModal(QDialog*) override { return QDialog::Rejected; }
+};
+
+using Clock = std::chrono::steady_clock;
+
+// Lets the window finish what a command left for the event loop (repaints, scroll bars).
+void Settle() {
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
+double Seconds(Clock::time_point from) {
+    return std::chrono::duration<double>(Clock::now() - from).count();
+}
+
+// The best of repeats runs of command, each followed by the window settling. prepare
+// runs untimed before each. A command on the whole log starts with the memory freed by
+// the run before given back, as in a fresh process; a quick one finds the program as
+// the user's last command left it.
+enum class Start { Fresh, AsLeft };
+
+double Best(int repeats, Start start, const std::function<void()>& command,
+            const std::function<void()>& prepare = {}) {
+    double best = 1e300;
+    for (int i = 0; i < repeats; ++i) {
+        if (prepare)
+            prepare();
+        Settle();
+        if (start == Start::Fresh)
+            malloc_trim(0);
+        const Clock::time_point begin = Clock::now();
+        command();
+        Settle();
+        best = std::min(best, Seconds(begin));
+    }
+    return best;
+}
+
+void Report(const char* name, double value) {
+    std::printf("%s\t%.9f\n", name, value);
+    std::fflush(stdout);
+}
+
+// The measures asked for on the command line; all when none are named.
+class Selection {
+public:
+    Selection(int argc, char** argv, int first) {
+        for (int i = first; i < argc; ++i)
+            FNames.push_back(argv[i]);
+    }
+    bool operator()(const char* name) const {
+        return FNames.empty() || std::find(FNames.begin(), FNames.end(), name) != FNames.end();
+    }
+
+private:
+    std::vector<std::string> FNames;
+};
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        Fail(QStringLiteral("can't read ") + path);
+    return file.readAll();
+}
+
+struct Window {
+    BenchDialogs dialogs;
+    TFmMein form;
+
+    Window() {
+        dialogs::SetProvider(&dialogs);
+        application::SetMainWindow(&form);
+        form.show();
+        if (!QTest::qWaitForWindowExposed(&form))
+            Fail(QStringLiteral("the window never showed"));
+        Settle();
+    }
+    ~Window() { dialogs::SetProvider(nullptr); }
+
+    void Open(const QString& path) {
+        dialogs.NextFile = path;
+        form.sbFileOpen->click();
+    }
+};
+
+int Generate(int argc, char** argv) {
+    if (argc != 4)
+        Fail(QStringLiteral("usage: quill_bench generate <entries> <file>"));
+    const int entries = std::atoi(argv[2]);
+    if (entries <= 0 || !benchlog::WriteLog(QString::fromLocal8Bit(argv[3]), entries))
+        Fail(QStringLiteral("can't write the log"));
+    return 0;
+}
+
+int Peak(int argc, char** argv) {
+    Window window;
+    if (argc >= 3) {
+        window.Open(QString::fromLocal8Bit(argv[2]));
+        Settle();
+        if (window.form.UsedRows() < 2)
+            Fail(QStringLiteral("nothing was opened"));
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("peak_kb\t%ld\n", usage.ru_maxrss);
+    return 0;
+}
+
+int Run(int argc, char** argv) {
+    if (argc < 3)
+        Fail(QStringLiteral("usage: quill_bench run <file> [repeats [names]]"));
+    const QString path = QString::fromLocal8Bit(argv[2]);
+    // Whole-log commands repeat a few times; the quick ones often, their spread being
+    // mostly the machine's.
+    const int repeats = argc >= 4 ? std::max(1, std::atoi(argv[3])) : 3;
+    const int quickRepeats = 25;
+    const Selection want(argc, argv, 4);
+
+    const QByteArray original = ReadAll(path);
+    const int entries = static_cast<int>(original.count("\r\n"));
+    Report("entries", entries);
+    Report("bytes", static_cast<double>(original.size()));
+
+    Window window;
+    TFmMein& form = window.form;
+    TStringGrid& grid = *form.SG1;
+
+    Report("open", Best(repeats, Start::Fresh, [&] { window.Open(path); }));
+    if (form.UsedRows() != entries + 1 || form.ChangeCount() != 0)
+        Fail(QStringLiteral("the log did not open whole"));
+
+    auto saveTo = [&](const char* name, const QString& saved) {
+        Report(name, Best(repeats, Start::Fresh, [&] {
+                   window.dialogs.NextFile = saved;
+                   form.sbFileSave->click();
+               }));
+        // The generated lines are written the way the program writes them.
+        if (ReadAll(saved) != original)
+            Fail(QStringLiteral("the saved log differs from the opened one"));
+        QFile::remove(saved);
+    };
+    if (want("save"))
+        saveTo("save", path + QStringLiteral(".saved.csv"));
+    // The same into a folder in memory, where the flush to disk that makes a save safe
+    // costs nothing: what is left is the program's own work.
+    const QString memoryFolder = QStringLiteral("/dev/shm");
+    if (want("save_in_memory") && QFileInfo(memoryFolder).isWritable())
+        saveTo("save_in_memory",
+               memoryFolder + QStringLiteral("/quill_bench_%1.csv").arg(getpid()));
+
+    const QString exported = path + QStringLiteral(".export.txt");
+    auto exportTo = [&](const char* name, bool clipboard) {
+        if (!want(name))
+            return;
+        Report(name, Best(repeats, Start::Fresh, [&] {
+                   if (clipboard) {
+                       form.sbClipBoard->click();
+                   } else {
+                       window.dialogs.NextFile = exported;
+                       form.sbMakeText->click();
+                   }
+               }));
+    };
+    exportTo("export_plain_file", false);
+    exportTo("export_plain_clipboard", true);
+    form.mnTable->Click();
+    exportTo("export_table_file", false);
+    exportTo("export_table_clipboard", true);
+    form.mnTable->Click();
+    QFile::remove(exported);
+
+    // One screenful in the middle of the log.
+    grid.SetRow(entries / 2);
+    Settle();
+    if (want("paint"))
+        Report("paint", Best(quickRepeats, Start::AsLeft, [&] { grid.viewport()->repaint(); }));
+
+    if (want("move_row")) {
+        // A row dragged by its Date cell onto the next row, and back again.
+        int moves = 0;
+        const int changesBefore = form.ChangeCount();
+        Report("move_row", Best(quickRepeats, Start::AsLeft, [&] {
+                   const int top = grid.TopRow();
+                   const int from = top + 1 + (moves % 2);
+                   const int to = top + 1 + ((moves + 1) % 2);
+                   const QPoint a = grid.CellRect(0, from).center();
+                   const QPoint b = grid.CellRect(0, to).center();
+                   QTest::mousePress(grid.viewport(), Qt::LeftButton, Qt::NoModifier, a);
+                   QTest::mouseMove(grid.viewport(), b);
+                   QTest::mouseRelease(grid.viewport(), Qt::LeftButton, Qt::NoModifier, b);
+                   ++moves;
+               }));
+        if (form.ChangeCount() != changesBefore + moves)
+            Fail(QStringLiteral("a drag did not move a row"));
+    }
+
+    if (want("new_entry")) {
+        const int rowsBefore = form.UsedRows();
+        Report("new_entry", Best(quickRepeats, Start::AsLeft, [&] { form.sbNewItem->click(); }));
+        if (form.UsedRows() != rowsBefore + quickRepeats)
+            Fail(QStringLiteral("new entries went missing"));
+    }
+
+    if (want("insert_row") || want("delete_row")) {
+        const int rowsBefore = form.UsedRows();
+        auto toFirstRow = [&] {
+            grid.SetCol(1);
+            grid.SetRow(1);
+        };
+        Report("insert_row",
+               Best(
+                   quickRepeats, Start::AsLeft, [&] { form.pmRowAdd->Click(); }, toFirstRow));
+        Report("delete_row",
+               Best(
+                   quickRepeats, Start::AsLeft, [&] { form.pmRowDel->Click(); }, toFirstRow));
+        if (form.UsedRows() != rowsBefore)
+            Fail(QStringLiteral("inserted and deleted rows don't match"));
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc >= 2 && std::string(argv[1]) == "generate")
+        return Generate(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
+    if (argc >= 2 && std::string(argv[1]) == "run")
+        return Run(argc, argv);
+    if (argc >= 2 && std::string(argv[1]) == "peak")
+        return Peak(argc, argv);
+    Fail(QStringLiteral("usage: quill_bench generate|run|peak ..."));
+}

@@ -1,0 +1,30 @@
+#include "export/StampForms.h"
+
+namespace {
+
+// Two instants of one day that differ in every field of the time, the half-day
+// included: a form that prints the same for both prints nothing of the time.
+constexpr TDateTime kMorning{2001, 2, 3, 1, 2, 3};
+constexpr TDateTime kAfternoon{2001, 2, 3, 14, 35, 46};
+
+} // namespace
+
+StampForms::StampForms(const FormatSettings& fs)
+    : FFs(fs), FDateByDay(DateToStr(kMorning, fs) == DateToStr(kAfternoon, fs)) {}
+
+std::string_view StampForms::Date(const TDateTime& value) {
+    if (!FDateByDay)
+        return FDate = DateToStr(value, FFs);
+    if (!FHaveDate || value.Year != FYear || value.Month != FMonth || value.Day != FDay) {
+        FDate = DateToStr(value, FFs);
+        FHaveDate = true;
+        FYear = value.Year;
+        FMonth = value.Month;
+        FDay = value.Day;
+    }
+    return FDate;
+}
+
+std::string_view StampForms::Time(const TDateTime& value) {
+    return FTime = TimeToStr(value, FFs);
+}

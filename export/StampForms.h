@@ -1,0 +1,26 @@
+#pragma once
+// The date-only form of stamps for one export, remembered from row to row: entries of a
+// log come many to a day, so most rows find their date here rather than formatting it
+// again. It is remembered only when the form was seen not to depend on the time.
+
+#include "platform/DateTime.h"
+
+#include <string>
+#include <string_view>
+
+class StampForms {
+public:
+    explicit StampForms(const FormatSettings& fs);
+
+    // DateToStr and TimeToStr of value; valid until the next call of the same kind.
+    std::string_view Date(const TDateTime& value);
+    std::string_view Time(const TDateTime& value);
+
+private:
+    const FormatSettings& FFs;
+    bool FDateByDay;
+    bool FHaveDate = false;
+    int FYear = 0, FMonth = 0, FDay = 0;
+    std::string FDate;
+    std::string FTime;
+};

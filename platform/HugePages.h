@@ -1,0 +1,16 @@
+#pragma once
+// Large buffers that are filled once from end to end (a loaded log, a saved or exported
+// text, its Unicode form for the clipboard) cost a page fault per 4 KB page touched, and
+// page faults are dear. Advising huge pages makes that one fault per 2 MB where the
+// system offers them; elsewhere the advice is refused and nothing changes but the speed.
+
+#include <cstddef>
+
+namespace hugepages {
+
+constexpr size_t kHugePage = size_t{2} << 20;
+
+// Advises the whole pages that lie inside [data, data + bytes) when they are many.
+void Advise(void* data, size_t bytes);
+
+} // namespace hugepages

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Benchmarks at 10,000, 100,000 and 1,000,000 entries: builds the benchmark program in
+# Release (build-bench), generates realistic logs in a temporary folder, times the
+# program's commands on them through its real window, measures the peak memory of a
+# process that opened each log, times Python's csv module and a plain copy on the same
+# files, and prints a Markdown table with the ratios and a check of each target.
+#
+#   bash tools/bench.sh                      all three sizes
+#   QUILL_BENCH_SIZES="10000 100000" bash tools/bench.sh
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+build=${QUILL_BENCH_BUILD:-$here/build-bench}
+read -r -a sizes <<< "${QUILL_BENCH_SIZES:-10000 100000 1000000}"
+
+cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" --target quill_bench -j"$(nproc)" >/dev/null
+bench=$build/bench/quill_bench
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export QT_QPA_PLATFORM=offscreen
+
+# Runs the benchmark program; its chatter goes, its complaints are shown.
+quiet() {
+    if ! "$@" 2>"$work/stderr"; then
+        cat "$work/stderr" >&2
+        exit 1
+    fi
+}
+
+for _ in 1 2 3; do
+    quiet "$bench" peak >> "$work/peak-empty.tsv"
+done
+for n in "${sizes[@]}"; do
+    log=$work/log-$n.csv
+    quiet "$bench" generate "$n" "$log"
+    # Small logs take a moment, so they are run more often.
+    repeats=$(( n <= 10000 ? 9 : n <= 100000 ? 5 : 3 ))
+    quiet "$bench" run "$log" "$repeats" > "$work/run-$n.tsv"
+    for _ in 1 2; do
+        quiet "$bench" peak "$log" >> "$work/peak-$n.tsv"
+    done
+done
+python3 "$here/bench/compare.py" "$work" "${sizes[@]}"
