@@ -17,22 +17,26 @@
 #include <cerrno>
 
 namespace {
-QByteArray Sjis(const QString& text) {
-    const std::string bytes = cp932::Bytes(text);
-    return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
 
 // The window's export items by their one-letter names in the tables below.
 TMenuItem* Item(TFmMein& w, QChar name) {
     switch (name.toLatin1()) {
-    case 'D': return w.mnNonDate;
-    case 'T': return w.mnNonTime;
-    case '1': return w.mnCRDate;
-    case '2': return w.mnCRMemo;
-    case '3': return w.mnCROll;
-    case '4': return w.mnNonCR;
-    case 'S': return w.mnAddSPC;
-    case 'B': return w.mnTable;
+    case 'D':
+        return w.mnNonDate;
+    case 'T':
+        return w.mnNonTime;
+    case '1':
+        return w.mnCRDate;
+    case '2':
+        return w.mnCRMemo;
+    case '3':
+        return w.mnCROll;
+    case '4':
+        return w.mnNonCR;
+    case 'S':
+        return w.mnAddSPC;
+    case 'B':
+        return w.mnTable;
     }
     qFatal("unknown item");
 }
@@ -66,11 +70,7 @@ class ExportCommandTest : public QObject {
     Q_OBJECT
 private slots:
     // Every case starts from an empty folder.
-    void init() {
-        QVERIFY(dir.isValid());
-        QVERIFY(QDir(dir.path()).removeRecursively());
-        QVERIFY(QDir().mkpath(dir.path()));
-    }
+    void init() { QVERIFY(dir.isValid() && EmptyFolder(dir.path())); }
     void clicksKeepGroups_data();
     void clicksKeepGroups();
     void settingsChangeNothingElse();
@@ -89,22 +89,38 @@ private:
 void ExportCommandTest::clicksKeepGroups_data() {
     QTest::addColumn<QString>("clicks");
     QTest::addColumn<QString>("checked");
-    QTest::newRow("start") << "" << "4";
-    QTest::newRow("no date") << "D" << "D4";
-    QTest::newRow("no date then date only") << "DT" << "T4";
-    QTest::newRow("date only twice") << "TT" << "4";
-    QTest::newRow("no date twice") << "DD" << "4";
-    QTest::newRow("no line break again") << "444" << "4";
-    QTest::newRow("all breaks twice") << "33" << "";
-    QTest::newRow("none then no line break") << "334" << "4";
-    QTest::newRow("date break then memo") << "12" << "2";
-    QTest::newRow("memo then date break") << "21" << "1";
-    QTest::newRow("memo twice") << "22" << "";
-    QTest::newRow("date break then none then all") << "113" << "3";
-    QTest::newRow("all then no break") << "34" << "4";
-    QTest::newRow("blank lines flip") << "SSS" << "4S";
-    QTest::newRow("table flips") << "BB" << "4";
-    QTest::newRow("mixed") << "T3BS" << "T3SB";
+    QTest::newRow("start") << ""
+                           << "4";
+    QTest::newRow("no date") << "D"
+                             << "D4";
+    QTest::newRow("no date then date only") << "DT"
+                                            << "T4";
+    QTest::newRow("date only twice") << "TT"
+                                     << "4";
+    QTest::newRow("no date twice") << "DD"
+                                   << "4";
+    QTest::newRow("no line break again") << "444"
+                                         << "4";
+    QTest::newRow("all breaks twice") << "33"
+                                      << "";
+    QTest::newRow("none then no line break") << "334"
+                                             << "4";
+    QTest::newRow("date break then memo") << "12"
+                                          << "2";
+    QTest::newRow("memo then date break") << "21"
+                                          << "1";
+    QTest::newRow("memo twice") << "22"
+                                << "";
+    QTest::newRow("date break then none then all") << "113"
+                                                   << "3";
+    QTest::newRow("all then no break") << "34"
+                                       << "4";
+    QTest::newRow("blank lines flip") << "SSS"
+                                      << "4S";
+    QTest::newRow("table flips") << "BB"
+                                 << "4";
+    QTest::newRow("mixed") << "T3BS"
+                           << "T3SB";
 }
 
 void ExportCommandTest::clicksKeepGroups() {
@@ -193,8 +209,8 @@ void ExportCommandTest::fileExportWithoutOpenedLogKeepsName() {
              QStringLiteral("/somewhere/saved.csv"));
     // The default extension is added to a name typed without one.
     QCOMPARE(ReadFileBytes(out + QStringLiteral(".txt")),
-             Sjis(QStringLiteral("01/05/03  9:05:03    会議        room-12\r\n"
-                                 "                     Callback    \r\n")));
+             SjisBytes(QStringLiteral("01/05/03  9:05:03    会議        room-12\r\n"
+                                      "                     Callback    \r\n")));
 }
 
 void ExportCommandTest::failedExportKeepsFileAndDialogState() {

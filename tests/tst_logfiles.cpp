@@ -20,11 +20,6 @@
 namespace {
 const QString kQuestion = QStringLiteral("ログデータが変更されています。変更を保存しますか？");
 
-QByteArray Sjis(const QString& text) {
-    const std::string bytes = cp932::Bytes(text);
-    return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
-
 bool FileCommandsEnabled(const TFmMein& w) {
     const bool all = w.sbLogClose->isEnabled() && w.mnLogClose->Enabled() &&
                      w.sbFileSave->isEnabled() && w.mnFileSave->Enabled() &&
@@ -44,11 +39,7 @@ class LogFilesTest : public QObject {
     Q_OBJECT
 private slots:
     // Every case starts from an empty folder.
-    void init() {
-        QVERIFY(dir.isValid());
-        QVERIFY(QDir(dir.path()).removeRecursively());
-        QVERIFY(QDir().mkpath(dir.path()));
-    }
+    void init() { QVERIFY(dir.isValid() && EmptyFolder(dir.path())); }
     void openFillsGrid();
     void openEmptyFileOverEntries();
     void openEmptyFileKeepsPlaceholderText();
@@ -82,9 +73,9 @@ private:
 
 void LogFilesTest::openFillsGrid() {
     ScriptedDialogs dialogs;
-    WriteFileBytes(path("three.csv"), Sjis(QStringLiteral(
-                                          "\"2001/05/12 9:05:33\",会議,資料を準備\r\n"
-                                          "\" \",\"発注, \"\"至急\"\"\",\" \"\r\na,b,c,d\r\n")));
+    WriteFileBytes(path("three.csv"),
+                   SjisBytes(QStringLiteral("\"2001/05/12 9:05:33\",会議,資料を準備\r\n"
+                                            "\" \",\"発注, \"\"至急\"\"\",\" \"\r\na,b,c,d\r\n")));
     dialogs.AnswerFile(path("three.csv"));
     auto w = MakeTestWindow();
     w->sbFileOpen->click();
@@ -106,7 +97,8 @@ void LogFilesTest::openFillsGrid() {
     QVERIFY(!asked[0].save);
     QCOMPARE(asked[0].filterIndex, 1);
     QCOMPARE(asked[0].filter,
-             QStringLiteral("ログファイル(*.csv)|*.csv|テキスト(*.txt)|*.txt|旧ログファイル(*.qbk)|*.qbk"));
+             QStringLiteral(
+                 "ログファイル(*.csv)|*.csv|テキスト(*.txt)|*.txt|旧ログファイル(*.qbk)|*.qbk"));
 }
 
 void LogFilesTest::openEmptyFileOverEntries() {
@@ -162,8 +154,8 @@ void LogFilesTest::saveWritesLinesAndBlanks() {
     dialogs.AnswerFile(path("log"));
     w->sbFileSave->click();
     QCOMPARE(ReadFileBytes(path("log.csv")),
-             Sjis(QStringLiteral("\"2001/05/12 9:05:33\",会議,資料を準備\r\n"
-                                 "\" \",\"発注, \"\"至急\"\"\",\" \"\r\n")));
+             SjisBytes(QStringLiteral("\"2001/05/12 9:05:33\",会議,資料を準備\r\n"
+                                      "\" \",\"発注, \"\"至急\"\"\",\" \"\r\n")));
     QCOMPARE(w->ChangeCount(), 0);
     QCOMPARE(w->HC1->SectionText(), path("log.csv"));
     QCOMPARE(CellText(*w->SG1, 2, 2), QStringLiteral(" "));
@@ -207,9 +199,12 @@ void LogFilesTest::cancelledSaveStillFillsBlanks() {
 void LogFilesTest::saveProposesCsvName_data() {
     QTest::addColumn<QString>("opened");
     QTest::addColumn<QString>("proposed");
-    QTest::newRow("txt") << "diary.txt" << "diary.csv";
-    QTest::newRow("no extension") << "diary" << "diary.csv";
-    QTest::newRow("qbk") << "old.log.qbk" << "old.log.csv";
+    QTest::newRow("txt") << "diary.txt"
+                         << "diary.csv";
+    QTest::newRow("no extension") << "diary"
+                                  << "diary.csv";
+    QTest::newRow("qbk") << "old.log.qbk"
+                         << "old.log.csv";
 }
 
 void LogFilesTest::saveProposesCsvName() {
@@ -452,7 +447,9 @@ void LogFilesTest::failedSaveAtExitAsksAgain() {
 
 void LogFilesTest::longPathIsShortened() {
     ScriptedDialogs dialogs;
-    const QString deep = dir.path() + QStringLiteral("/a-rather-long-folder-name/another-long-folder-name/yet-another-folder");
+    const QString deep =
+        dir.path() +
+        QStringLiteral("/a-rather-long-folder-name/another-long-folder-name/yet-another-folder");
     QDir().mkpath(deep);
     const QString file = deep + QStringLiteral("/diary.csv");
     WriteFileBytes(file, QByteArray("a,b,c\r\n"));

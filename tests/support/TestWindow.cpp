@@ -2,6 +2,7 @@
 
 #include "platform/Application.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTest>
 
@@ -25,4 +26,13 @@ void WriteFileBytes(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         file.write(bytes);
+}
+
+QByteArray SjisBytes(const QString& text) {
+    const std::string bytes = cp932::Bytes(text);
+    return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+bool EmptyFolder(const QString& path) {
+    return QDir(path).removeRecursively() && QDir().mkpath(path);
 }

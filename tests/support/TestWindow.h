@@ -22,4 +22,8 @@ inline void SetCellText(TStringGrid& grid, int col, int row, const QString& text
 
 // Raw file helpers.
 QByteArray ReadFileBytes(const QString& path);
+// The code-page bytes of a text, for comparing with what a file holds.
+QByteArray SjisBytes(const QString& text);
+// Empties a test's scratch folder, so every case starts afresh; false on failure.
+bool EmptyFolder(const QString& path);
 void WriteFileBytes(const QString& path, const QByteArray& bytes);
