@@ -7,7 +7,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
 
 packages=(build-essential cmake qt6-base-dev qt6-svg-dev qt6-translations-l10n
-          fonts-ipafont-gothic xvfb xdotool python3
+          fonts-ipafont-gothic xvfb xauth xdotool python3
           xclip imagemagick desktop-file-utils appstream file)
 
 install_missing() {

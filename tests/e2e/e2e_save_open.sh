@@ -21,22 +21,44 @@ set -euo pipefail
 program=$(realpath "${1:?usage: e2e_save_open.sh PROGRAM ARTIFACT_DIR}")
 artifacts=$(realpath -m "${2:?usage: e2e_save_open.sh PROGRAM ARTIFACT_DIR}")
 
-# ---- outside the X server: check the tools, then run this script again inside one ----
+# ---- outside the X server: check the tools, start one, run this script again in it ----
 if [ -z "${QUILL_E2E_IN_XVFB:-}" ]; then
     missing=()
-    for tool in xvfb-run xdotool xclip import; do
+    for tool in Xvfb xauth mcookie xdotool xclip import; do
         command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
     done
     if [ ${#missing[@]} -gt 0 ]; then
-        echo "SKIP: not installed: ${missing[*]} (Debian: xvfb xdotool xclip imagemagick)"
+        echo "SKIP: not installed: ${missing[*]} (Debian: xvfb xauth xdotool xclip imagemagick)"
         exit 77
     fi
     mkdir -p "$artifacts"
     rm -f "$artifacts"/quillbook.png "$artifacts"/failure.png "$artifacts"/*.log
-    export QUILL_E2E_IN_XVFB=1
-    exec xvfb-run --auto-servernum --error-file="$artifacts/xvfb.log" \
-        --server-args="-screen 0 1024x768x24 -nolisten tcp" \
-        bash "$0" "$program" "$artifacts"
+    # The server picks a free display itself (-displayfd) and writes its number once it
+    # accepts clients: no race for a display number with other servers starting or
+    # ending beside it. It admits only holders of a cookie made for this run; it takes
+    # the cookie from its authority file whatever display the entry names.
+    xdir=$(mktemp -d)
+    cookie=$(mcookie)
+    xauth -q -f "$xdir/authority" add :0 . "$cookie" 2>/dev/null
+    Xvfb -displayfd 3 -auth "$xdir/authority" -screen 0 1024x768x24 -nolisten tcp \
+        3>"$xdir/display" 2>"$artifacts/xvfb.log" &
+    xvfb_pid=$!
+    trap 'kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; rm -rf "$xdir"' EXIT
+    deadline=$((SECONDS + 30))
+    until grep -q '^[0-9][0-9]*$' "$xdir/display" 2>/dev/null; do
+        if ! kill -0 "$xvfb_pid" 2>/dev/null || [ $SECONDS -ge $deadline ]; then
+            echo "FAIL: Xvfb did not start" >&2
+            cat "$artifacts/xvfb.log" >&2
+            exit 1
+        fi
+        sleep 0.1
+    done
+    display=:$(cat "$xdir/display")
+    xauth -q -f "$xdir/authority" add "$display" . "$cookie"
+    status=0
+    DISPLAY=$display XAUTHORITY="$xdir/authority" QUILL_E2E_IN_XVFB=1 \
+        bash "$0" "$program" "$artifacts" || status=$?
+    exit $status
 fi
 
 # ---- inside the X server ----
@@ -55,6 +77,10 @@ trap cleanup EXIT
 
 fail() {
     echo "FAIL: $*" >&2
+    if [ -n "$app_pid" ] && [ -n "$main_window" ] && kill -0 "$app_pid" 2>/dev/null; then
+        echo "other windows of the program: $(other_windows)" >&2
+    fi
+    [ -s "$work/xclip.err" ] && echo "xclip: $(cat "$work/xclip.err")" >&2
     import -window root "$artifacts/failure.png" 2>/dev/null || true
     echo "--- program output ---" >&2
     cat "$artifacts/program.log" >&2 2>/dev/null || true
@@ -75,15 +101,21 @@ cd "$work/logs"
 log1="$work/logs/diary.csv"
 log2="$work/logs/again.csv"
 
-# wait_until SECONDS WHAT COMMAND... : polls COMMAND until it succeeds.
+# within SECONDS COMMAND... : polls COMMAND until it succeeds; fails after SECONDS.
+within() {
+    local deadline=$((SECONDS + $1))
+    shift
+    until "$@"; do
+        [ $SECONDS -lt $deadline ] || return 1
+        sleep 0.1
+    done
+}
+
+# wait_until SECONDS WHAT COMMAND... : the same, ending the test when time runs out.
 wait_until() {
     local limit=$1 what=$2
     shift 2
-    local deadline=$((SECONDS + limit))
-    until "$@"; do
-        [ $SECONDS -lt $deadline ] || fail "no $what after ${limit}s"
-        sleep 0.1
-    done
+    within "$limit" "$@" || fail "no $what after ${limit}s"
 }
 
 # Titles Qt's file dialogs take when the program gives them none, in Japanese when
@@ -98,20 +130,37 @@ window_shown() { [ -n "$(window_of_program "$1")" ]; }
 window_gone() { [ -z "$(window_of_program "$1")" ]; }
 program_ended() { ! kill -0 "$app_pid" 2>/dev/null; }
 file_written() { [ -s "$1" ]; }
-main_window_focused() { [ "$(xdotool getwindowfocus 2>/dev/null)" == "$main_window" ]; }
+window_focused() { [ "$(xdotool getwindowfocus 2>/dev/null)" == "$1" ]; }
 
 main_window=""
 client_top=0
 
+# The server accepts clients before this script runs; this names the fault plainly if
+# the display or its cookie did not come through.
+x_server_answers() { xdotool getdisplaygeometry >/dev/null 2>&1; }
+wait_until 30 "answer from the X server" x_server_answers
+
+main_window_or_end() { window_shown '^Quillbook v1\.11$' || program_ended; }
+
+# Any other window of the program (a message box, a dialog still open) tells why a
+# command's effect did not come.
+other_windows() {
+    local id
+    for id in $(xdotool search --all --onlyvisible --pid "$app_pid" --name '' 2>/dev/null); do
+        [ "$id" == "$main_window" ] || printf '"%s" ' "$(xdotool getwindowname "$id")"
+    done
+}
+
 start_program() {
     "$program" >>"$artifacts/program.log" 2>&1 &
     app_pid=$!
-    wait_until 30 "main window" window_shown '^Quillbook v1\.11$'
+    wait_until 30 "main window" main_window_or_end
+    program_ended && fail "the program ended before its window appeared"
     main_window=$(window_of_program '^Quillbook v1\.11$')
     # No window manager hands out the keyboard focus here: give it to the window, as a
     # click on a desktop would, so typing never depends on where the pointer rests.
     xdotool windowfocus "$main_window"
-    wait_until 30 "keyboard focus on the main window" main_window_focused
+    wait_until 30 "keyboard focus on the main window" window_focused "$main_window"
     # The window is the menu bar over a 232-pixel client area; the toolbar buttons sit
     # at fixed places in that client area.
     local height
@@ -132,12 +181,32 @@ press_button() {
     xdotool mousemove --window "$main_window" $(($1 + 16)) $((client_top + 2 + 11)) click 1
 }
 
-# Types a full path into the file dialog's name field, which has the focus, and confirms.
+# Types a full path into the file dialog's name field and confirms it. On a loaded
+# machine a dialog can be mapped before it holds the keyboard focus, and keys typed then
+# go elsewhere; so the dialog gets the focus first, and the field's text is read back
+# (select all, copy, xclip) before it is confirmed, and typed again if it differs.
+clipboard_is() { [ "$(xclip -selection clipboard -o 2>"$work/xclip.err")" == "$1" ]; }
+
 choose_file() { # TITLE_REGEX PATH
     wait_until 30 "file dialog" window_shown "$1"
-    xdotool key ctrl+a
-    xdotool type --delay 15 "$2"
-    xdotool key Return
+    local dialog attempt
+    dialog=$(window_of_program "$1")
+    xdotool windowfocus "$dialog"
+    wait_until 30 "keyboard focus on the file dialog" window_focused "$dialog"
+    for attempt in 1 2 3 4; do
+        xdotool key ctrl+a
+        xdotool type --delay 15 "$2"
+        xdotool key ctrl+a ctrl+c
+        if within 5 clipboard_is "$2"; then
+            # The name field's completion list may take the first Return for itself.
+            for attempt in 1 2 3; do
+                xdotool key Return
+                within 10 window_gone "$1" && return 0
+            done
+            fail "file dialog still open after Return"
+        fi
+    done
+    fail "could not type $2 into the file dialog"
 }
 
 exit_program() {
@@ -211,9 +280,15 @@ fi
 [ ${#stamp_time} -eq 7 ] && stamp_time=" $stamp_time"
 expected_clip="$stamp_date $stamp_time    Call Bob    re: \"Q3\", budget"$'\r\n'
 
-clipboard_filled() { xclip -selection clipboard -o >/dev/null 2>&1; }
+others=$(other_windows)
+[ -z "$others" ] || fail "windows open beside the main window after the open: $others"
 press_button $btn_clipboard
-wait_until 30 "text on the clipboard" clipboard_filled
+# The clipboard still holds the file name typed into the open dialog until the export
+# replaces it. (The comparison drops the trailing line break, as $(...) does.)
+if ! within 30 clipboard_is "${expected_clip%$'\n'}"; then
+    clip=$(xclip -selection clipboard -o 2>/dev/null && printf x) || clip=x
+    fail "clipboard holds $(printf '%q' "${clip%x}"), expected $(printf '%q' "$expected_clip")"
+fi
 clip=$(xclip -selection clipboard -o && printf x)
 clip=${clip%x}
 [ "$clip" == "$expected_clip" ] ||
