@@ -298,12 +298,8 @@ void TFmMein::SaveLog() {
 void TFmMein::GridToList() {
     FWorkList->Clear();
     const int rows = SG1->RowCount();
-    std::string line;
-    for (int r = 1; r < rows; ++r) {
-        line.clear();
-        AppendRowLine(*SG1, r, line);
-        FWorkList->Add(line);
-    }
+    for (int r = 1; r < rows; ++r)
+        FWorkList->AddWritten([&](GrowingBuffer& out) { AppendRowLine(*SG1, r, out); });
 }
 
 void TFmMein::mnLogCloseClick(QObject*) {

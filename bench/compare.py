@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
-"""Times Python's csv module and a plain copy on the benchmark's logs and prints the
-table of tools/bench.sh: the program's figures (from quill_bench run and peak) beside
-Python's, with ratios and a check of each target.
+"""Python's side of tools/bench.sh, and its table.
 
-usage: compare.py <work folder> <entries>...
-The folder holds log-<entries>.csv, run-<entries>.tsv, peak-<entries>.tsv and
-peak-empty.tsv as tools/bench.sh leaves them.
+  compare.py python <log>              times Python's csv module reading and writing the
+                                       log (cp932) and a plain copy of it (tab-separated)
+  compare.py table <folder> <entries>... the Markdown table: the program's figures beside
+                                       Python's, with ratios and a check of each target
+
+The folder holds, for each number of entries, log-<n>.csv, run-<n>.tsv (quill_bench run),
+python-<n>.tsv and peak-<n>.tsv, and peak-empty.tsv, as tools/bench.sh leaves them.
 """
 
 import csv
@@ -43,7 +45,7 @@ def best(repeats, action):
     return min(times)
 
 
-def python_figures(path, repeats):
+def python_figures(path, repeats=3):
     out = path + ".py.csv"
     copy = path + ".copy.csv"
 
@@ -112,19 +114,26 @@ def machine():
             f"Linux {platform.release()}, Python {platform.python_version()}")
 
 
-def main():
-    folder = sys.argv[1]
-    sizes = [int(n) for n in sys.argv[2:]]
+def print_python(path):
+    for key, value in python_figures(path).items():
+        print(f"{key}\t{value:.9f}")
+
+
+def print_table(folder, sizes):
     empty = read_tsv(os.path.join(folder, "peak-empty.tsv"))["peak_kb"] * 1024
     runs, peaks, py = {}, {}, {}
     for n in sizes:
         runs[n] = read_tsv(os.path.join(folder, f"run-{n}.tsv"))
         peaks[n] = read_tsv(os.path.join(folder, f"peak-{n}.tsv"))["peak_kb"] * 1024 - empty
-        py[n] = python_figures(os.path.join(folder, f"log-{n}.csv"), 3)
+        py[n] = read_tsv(os.path.join(folder, f"python-{n}.tsv"))
 
     largest, smallest = sizes[-1], sizes[0]
     header = [""] + [f"{n:,} entries" for n in sizes] + ["×10 entries: time ×", "target", "met"]
     print(f"Machine: {machine()}")
+    load_file = os.path.join(folder, "load")
+    if os.path.exists(load_file):
+        with open(load_file) as f:
+            print(f"Load average before the run: {f.read().strip()}")
     print(f"Logs: about {runs[largest]['bytes'] / runs[largest]['entries']:.0f} bytes a line; "
           "each figure is the best of several runs; ratios are to the same file in the "
           "same run.")
@@ -198,6 +207,15 @@ def main():
     missed = [name for name, ok in verdicts if not ok]
     print()
     print("Targets missed: " + (", ".join(missed) if missed else "none"))
+
+
+def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "python":
+        print_python(sys.argv[2])
+    elif len(sys.argv) >= 4 and sys.argv[1] == "table":
+        print_table(sys.argv[2], [int(n) for n in sys.argv[3:]])
+    else:
+        sys.exit(__doc__)
 
 
 if __name__ == "__main__":

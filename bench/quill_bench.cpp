@@ -23,7 +23,6 @@
 #include <QDialog>
 #include <QFile>
 #include <QFileInfo>
-#include <QScrollBar>
 #include <QTest>
 #include <algorithm>
 #include <chrono>
@@ -75,13 +74,21 @@ double Seconds(Clock::time_point from) {
     return std::chrono::duration<double>(Clock::now() - from).count();
 }
 
+// Processor time of the whole process: beside the wall-clock time it tells waiting
+// (the disk, other programs) from working.
+double ProcessorSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 // The best of repeats runs of command, each followed by the window settling. prepare
 // runs untimed before each. A command on the whole log starts with the memory freed by
 // the run before given back, as in a fresh process; a quick one finds the program as
 // the user's last command left it.
 enum class Start { Fresh, AsLeft };
 
-double Best(int repeats, Start start, const std::function<void()>& command,
+double Best(const char* name, int repeats, Start start, const std::function<void()>& command,
             const std::function<void()>& prepare = {}) {
     double best = 1e300;
     for (int i = 0; i < repeats; ++i) {
@@ -90,10 +97,15 @@ double Best(int repeats, Start start, const std::function<void()>& command,
         Settle();
         if (start == Start::Fresh)
             malloc_trim(0);
+        const double processorBegin = ProcessorSeconds();
         const Clock::time_point begin = Clock::now();
         command();
         Settle();
-        best = std::min(best, Seconds(begin));
+        const double wall = Seconds(begin);
+        // Every run on the error stream, for a look at the spread.
+        std::fprintf(stderr, "%s run %d: %.6f s, processor %.6f s\n", name, i + 1, wall,
+                     ProcessorSeconds() - processorBegin);
+        best = std::min(best, wall);
     }
     return best;
 }
@@ -187,12 +199,12 @@ int Run(int argc, char** argv) {
     TFmMein& form = window.form;
     TStringGrid& grid = *form.SG1;
 
-    Report("open", Best(repeats, Start::Fresh, [&] { window.Open(path); }));
+    Report("open", Best("open", repeats, Start::Fresh, [&] { window.Open(path); }));
     if (form.UsedRows() != entries + 1 || form.ChangeCount() != 0)
         Fail(QStringLiteral("the log did not open whole"));
 
     auto saveTo = [&](const char* name, const QString& saved) {
-        Report(name, Best(repeats, Start::Fresh, [&] {
+        Report(name, Best(name, repeats, Start::Fresh, [&] {
                    window.dialogs.NextFile = saved;
                    form.sbFileSave->click();
                }));
@@ -214,7 +226,7 @@ int Run(int argc, char** argv) {
     auto exportTo = [&](const char* name, bool clipboard) {
         if (!want(name))
             return;
-        Report(name, Best(repeats, Start::Fresh, [&] {
+        Report(name, Best(name, repeats, Start::Fresh, [&] {
                    if (clipboard) {
                        form.sbClipBoard->click();
                    } else {
@@ -235,13 +247,14 @@ int Run(int argc, char** argv) {
     grid.SetRow(entries / 2);
     Settle();
     if (want("paint"))
-        Report("paint", Best(quickRepeats, Start::AsLeft, [&] { grid.viewport()->repaint(); }));
+        Report("paint",
+               Best("paint", quickRepeats, Start::AsLeft, [&] { grid.viewport()->repaint(); }));
 
     if (want("move_row")) {
         // A row dragged by its Date cell onto the next row, and back again.
         int moves = 0;
         const int changesBefore = form.ChangeCount();
-        Report("move_row", Best(quickRepeats, Start::AsLeft, [&] {
+        Report("move_row", Best("move_row", quickRepeats, Start::AsLeft, [&] {
                    const int top = grid.TopRow();
                    const int from = top + 1 + (moves % 2);
                    const int to = top + 1 + ((moves + 1) % 2);
@@ -258,7 +271,8 @@ int Run(int argc, char** argv) {
 
     if (want("new_entry")) {
         const int rowsBefore = form.UsedRows();
-        Report("new_entry", Best(quickRepeats, Start::AsLeft, [&] { form.sbNewItem->click(); }));
+        Report("new_entry",
+               Best("new_entry", quickRepeats, Start::AsLeft, [&] { form.sbNewItem->click(); }));
         if (form.UsedRows() != rowsBefore + quickRepeats)
             Fail(QStringLiteral("new entries went missing"));
     }
@@ -269,12 +283,10 @@ int Run(int argc, char** argv) {
             grid.SetCol(1);
             grid.SetRow(1);
         };
-        Report("insert_row",
-               Best(
-                   quickRepeats, Start::AsLeft, [&] { form.pmRowAdd->Click(); }, toFirstRow));
-        Report("delete_row",
-               Best(
-                   quickRepeats, Start::AsLeft, [&] { form.pmRowDel->Click(); }, toFirstRow));
+        auto insert = [&] { form.pmRowAdd->Click(); };
+        auto remove = [&] { form.pmRowDel->Click(); };
+        Report("insert_row", Best("insert_row", quickRepeats, Start::AsLeft, insert, toFirstRow));
+        Report("delete_row", Best("delete_row", quickRepeats, Start::AsLeft, remove, toFirstRow));
         if (form.UsedRows() != rowsBefore)
             Fail(QStringLiteral("inserted and deleted rows don't match"));
     }

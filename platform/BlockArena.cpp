@@ -9,6 +9,17 @@
 #include <sys/mman.h>
 #include <utility>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+// Blocks not handed out are poisoned, so the address sanitizer catches a text read
+// through a view of a row that has since been rewritten or dropped.
+#define QUILL_POISON(data, size) ASAN_POISON_MEMORY_REGION(data, size)
+#define QUILL_UNPOISON(data, size) ASAN_UNPOISON_MEMORY_REGION(data, size)
+#else
+#define QUILL_POISON(data, size) ((void)(data), (void)(size))
+#define QUILL_UNPOISON(data, size) ((void)(data), (void)(size))
+#endif
+
 namespace {
 
 constexpr size_t kFirstChunk = size_t{64} << 10;
@@ -72,8 +83,10 @@ BlockArena& BlockArena::operator=(BlockArena&& other) noexcept {
 }
 
 void BlockArena::ReleaseChunks() {
-    for (const Chunk& chunk : FChunks)
+    for (const Chunk& chunk : FChunks) {
+        QUILL_UNPOISON(chunk.data, chunk.size);
         ::munmap(chunk.data, chunk.size);
+    }
     FChunks.clear();
 }
 
@@ -83,6 +96,7 @@ void BlockArena::AddChunk(size_t atLeast) {
     const size_t size = std::max(atLeast, std::clamp(FHeld, kFirstChunk, kLastChunk));
     FChunks.reserve(FChunks.size() + 1);
     char* data = MapChunk(size);
+    QUILL_POISON(data, size);
     FChunks.push_back({data, size});
     FNext = data;
     FEnd = data + size;
@@ -102,12 +116,14 @@ char* BlockArena::Allocate(size_t size) {
     FInUse += bytes;
     if (FreeBlock* block = FFree[cls]) {
         FFree[cls] = block->next;
+        QUILL_UNPOISON(block, bytes);
         return reinterpret_cast<char*>(block);
     }
     if (static_cast<size_t>(FEnd - FNext) < bytes)
         AddChunk(bytes);
     char* block = FNext;
     FNext += bytes;
+    QUILL_UNPOISON(block, bytes);
     return block;
 }
 
@@ -122,4 +138,5 @@ void BlockArena::Free(char* block, size_t size) {
     auto* freed = reinterpret_cast<FreeBlock*>(block);
     freed->next = FFree[cls];
     FFree[cls] = freed;
+    QUILL_POISON(block + sizeof(FreeBlock), cls * kGrain - sizeof(FreeBlock));
 }

@@ -63,6 +63,13 @@ size_t SkipQuoted(std::string_view picture, size_t pos) {
 // A picture with a morning/afternoon token prints its hours on the twelve-hour clock,
 // wherever in the picture the token stands.
 bool UsesTwelveHourClock(std::string_view picture) {
+    // Every such token starts with an a; the common pictures have none, and an export
+    // formats a million stamps.
+    bool maybe = false;
+    for (const char c : picture)
+        maybe |= c == 'a' || c == 'A';
+    if (!maybe)
+        return false;
     size_t i = 0;
     while (i < picture.size()) {
         const char c = picture[i];
@@ -78,10 +85,20 @@ bool UsesTwelveHourClock(std::string_view picture) {
 }
 
 void AppendNumber(std::string& out, int value, int width) {
-    std::string digits = std::to_string(value);
-    if (value >= 0 && static_cast<int>(digits.size()) < width)
-        out.append(static_cast<size_t>(width) - digits.size(), '0');
-    out += digits;
+    if (value < 0) {
+        out += std::to_string(value);
+        return;
+    }
+    char digits[12];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value > 0);
+    for (int pad = count; pad < width; ++pad)
+        out += '0';
+    while (count > 0)
+        out += digits[--count];
 }
 
 // Number of repetitions of the letter at pos, in any case.

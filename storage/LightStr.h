@@ -34,6 +34,21 @@ public:
     // Appends the parts joined as one string, as Add would; they must not be strings of
     // this list.
     int AddJoined(std::initializer_list<std::string_view> parts);
+    // Appends the string that write(GrowingBuffer&) appends straight to the list's own
+    // buffer, as Add would with those bytes; write must not read strings of this list.
+    template <class Write> int AddWritten(Write&& write) {
+        if (FCountValue == FCapacityValue)
+            SetCapacity(FCapacityValue + 32);
+        try {
+            write(FText);
+        } catch (...) {
+            DropUnfinished();
+            throw;
+        }
+        FEnds.PushBack(FText.Size());
+        FText.Append("\r\n", 2);
+        return FCountValue++;
+    }
     // Removes every string and releases the slots.
     void Clear();
     // The string at index; a bad index raises the list error.

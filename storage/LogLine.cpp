@@ -25,22 +25,30 @@ bool NeedsQuotes(std::string_view text) {
     }
 }
 
-void AppendField(std::string_view text, std::string& out) {
+// Appending to either kind of output.
+void Put(std::string& out, std::string_view bytes) {
+    out.append(bytes);
+}
+void Put(GrowingBuffer& out, std::string_view bytes) {
+    out.Append(bytes);
+}
+
+template <class Out> void AppendField(std::string_view text, Out& out) {
     if (!NeedsQuotes(text)) {
-        out.append(text);
+        Put(out, text);
         return;
     }
-    out.push_back('"');
+    Put(out, "\"");
     size_t segment = 0;
     for (size_t i = cp932::FindQuoteChar(text, 0); i != std::string_view::npos;
          i = cp932::FindQuoteChar(text, i + 1)) {
         // Copy up to and including the quote, then write it once more.
-        out.append(text.substr(segment, i + 1 - segment));
-        out.push_back('"');
+        Put(out, text.substr(segment, i + 1 - segment));
+        Put(out, "\"");
         segment = i + 1;
     }
-    out.append(text.substr(segment));
-    out.push_back('"');
+    Put(out, text.substr(segment));
+    Put(out, "\"");
 }
 
 size_t SkipSeparators(std::string_view line, size_t pos) {
@@ -49,9 +57,7 @@ size_t SkipSeparators(std::string_view line, size_t pos) {
     return pos;
 }
 
-} // namespace
-
-void AppendRowLine(GridCells& grid, int row, std::string& out) {
+template <class Out> void AppendLine(GridCells& grid, int row, Out& out) {
     std::string_view cells[kFieldCount] = {grid.Cell(0, row), grid.Cell(1, row), grid.Cell(2, row)};
     for (int col = 0; col < kFieldCount; ++col) {
         if (cp932::TrimView(cells[col]).empty()) {
@@ -63,9 +69,19 @@ void AppendRowLine(GridCells& grid, int row, std::string& out) {
     }
     for (int col = 0; col < kFieldCount; ++col) {
         if (col > 0)
-            out.push_back(',');
+            Put(out, ",");
         AppendField(cells[col], out);
     }
+}
+
+} // namespace
+
+void AppendRowLine(GridCells& grid, int row, std::string& out) {
+    AppendLine(grid, row, out);
+}
+
+void AppendRowLine(GridCells& grid, int row, GrowingBuffer& out) {
+    AppendLine(grid, row, out);
 }
 
 std::string RowToLine(GridCells& grid, int row) {

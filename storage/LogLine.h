@@ -3,6 +3,7 @@
 // quoted. Lines are handled without their CR LF; the work list adds and strips it.
 
 #include "platform/GridCells.h"
+#include "platform/GrowingBuffer.h"
 
 #include <string>
 #include <string_view>
@@ -12,8 +13,10 @@
 // written non-empty and reads back into its own column.
 std::string RowToLine(GridCells& grid, int row);
 
-// The same, appending the line to out, so a save can reuse one buffer for every row.
+// The same, appending the line to out, so a save can reuse one buffer for every row,
+// or write every row straight into the work list's buffer.
 void AppendRowLine(GridCells& grid, int row, std::string& out);
+void AppendRowLine(GridCells& grid, int row, GrowingBuffer& out);
 
 // Splits a line into the row's three cells, emptying them first. Blanks, control bytes
 // and commas outside quotes separate fields; empty fields take no cell; fields past the

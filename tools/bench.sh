@@ -28,17 +28,23 @@ quiet() {
     fi
 }
 
+# Other work on the machine shows in every figure; the table says how busy it was.
+cut -d' ' -f1-3 /proc/loadavg > "$work/load"
 for _ in 1 2 3; do
     quiet "$bench" peak >> "$work/peak-empty.tsv"
 done
 for n in "${sizes[@]}"; do
     log=$work/log-$n.csv
     quiet "$bench" generate "$n" "$log"
+    # Python runs just before and just after the program, so that both meet the machine
+    # in the same state; each side keeps its best figures.
+    python3 "$here/bench/compare.py" python "$log" >> "$work/python-$n.tsv"
     # Small logs take a moment, so they are run more often.
-    repeats=$(( n <= 10000 ? 9 : n <= 100000 ? 5 : 3 ))
+    repeats=$(( n <= 10000 ? 9 : n <= 100000 ? 7 : 5 ))
     quiet "$bench" run "$log" "$repeats" > "$work/run-$n.tsv"
+    python3 "$here/bench/compare.py" python "$log" >> "$work/python-$n.tsv"
     for _ in 1 2; do
         quiet "$bench" peak "$log" >> "$work/peak-$n.tsv"
     done
 done
-python3 "$here/bench/compare.py" "$work" "${sizes[@]}"
+python3 "$here/bench/compare.py" table "$work" "${sizes[@]}"
