@@ -10,13 +10,18 @@ constexpr TDateTime kAfternoon{2001, 2, 3, 14, 35, 46};
 } // namespace
 
 StampForms::StampForms(const FormatSettings& fs)
-    : FFs(fs), FDateByDay(DateToStr(kMorning, fs) == DateToStr(kAfternoon, fs)) {}
+    : FDatePicture(fs.ShortDateFormat, fs), FTimePicture(fs.LongTimeFormat, fs),
+      FDateByDay(DateToStr(kMorning, fs) == DateToStr(kAfternoon, fs)) {}
 
 std::string_view StampForms::Date(const TDateTime& value) {
-    if (!FDateByDay)
-        return FDate = DateToStr(value, FFs);
+    if (!FDateByDay) {
+        FDate.clear();
+        FDatePicture.AppendTo(FDate, value);
+        return FDate;
+    }
     if (!FHaveDate || value.Year != FYear || value.Month != FMonth || value.Day != FDay) {
-        FDate = DateToStr(value, FFs);
+        FDate.clear();
+        FDatePicture.AppendTo(FDate, value);
         FHaveDate = true;
         FYear = value.Year;
         FMonth = value.Month;
@@ -26,5 +31,7 @@ std::string_view StampForms::Date(const TDateTime& value) {
 }
 
 std::string_view StampForms::Time(const TDateTime& value) {
-    return FTime = TimeToStr(value, FFs);
+    FTime.clear();
+    FTimePicture.AppendTo(FTime, value);
+    return FTime;
 }

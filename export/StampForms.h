@@ -17,7 +17,8 @@ public:
     std::string_view Time(const TDateTime& value);
 
 private:
-    const FormatSettings& FFs;
+    const DateTimePicture FDatePicture;
+    const DateTimePicture FTimePicture;
     bool FDateByDay;
     bool FHaveDate = false;
     int FYear = 0, FMonth = 0, FDay = 0;

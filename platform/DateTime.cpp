@@ -7,6 +7,8 @@
 #include <QDateTime>
 #include <QString>
 #include <QTime>
+#include <algorithm>
+#include <cstring>
 
 FormatSettings FormatSettings::Default() {
     static const FormatSettings defaults = [] {
@@ -63,13 +65,6 @@ size_t SkipQuoted(std::string_view picture, size_t pos) {
 // A picture with a morning/afternoon token prints its hours on the twelve-hour clock,
 // wherever in the picture the token stands.
 bool UsesTwelveHourClock(std::string_view picture) {
-    // Every such token starts with an a; the common pictures have none, and an export
-    // formats a million stamps.
-    bool maybe = false;
-    for (const char c : picture)
-        maybe |= c == 'a' || c == 'A';
-    if (!maybe)
-        return false;
     size_t i = 0;
     while (i < picture.size()) {
         const char c = picture[i];
@@ -84,21 +79,29 @@ bool UsesTwelveHourClock(std::string_view picture) {
     return false;
 }
 
-void AppendNumber(std::string& out, int value, int width) {
-    if (value < 0) {
-        out += std::to_string(value);
-        return;
-    }
-    char digits[12];
-    int count = 0;
+// Writes value with at least width digits (zeros in front) at p, and returns the end.
+// At most kNumberRoom bytes: an int's sign and ten digits, or width digits up to 4.
+constexpr size_t kNumberRoom = 11;
+char* PutNumber(char* p, int value, int width) {
+    char digits[kNumberRoom];
+    char* const end = digits + sizeof digits;
+    char* d = end;
+    // Negative values (years before 1) print their sign and digits, never zeros in front.
+    const bool negative = value < 0;
+    unsigned magnitude =
+        negative ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
     do {
-        digits[count++] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value > 0);
-    for (int pad = count; pad < width; ++pad)
-        out += '0';
-    while (count > 0)
-        out += digits[--count];
+        *--d = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude > 0);
+    if (negative)
+        *--d = '-';
+    else
+        while (end - d < width)
+            *--d = '0';
+    const size_t length = static_cast<size_t>(end - d);
+    std::memcpy(p, d, length);
+    return p + length;
 }
 
 // Number of repetitions of the letter at pos, in any case.
@@ -112,12 +115,9 @@ size_t RunLength(std::string_view picture, size_t pos) {
 
 } // namespace
 
-std::string FormatDateTime(std::string_view picture, const TDateTime& value,
-                           const FormatSettings& fs) {
-    const bool twelveHour = UsesTwelveHourClock(picture);
-    std::string out;
-    out.reserve(picture.size() + 8);
-    // The last date or time token printed; literal text in between does not count, so the
+DateTimePicture::DateTimePicture(std::string_view picture, const FormatSettings& fs)
+    : FTwelveHour(UsesTwelveHourClock(picture)) {
+    // The last date or time token read; literal text in between does not count, so the
     // m of "h:mm" or "hh 'h' mm" still reads as minutes.
     char lastToken = 0;
     size_t i = 0;
@@ -125,7 +125,7 @@ std::string FormatDateTime(std::string_view picture, const TDateTime& value,
         const char c = picture[i];
         const char letter = LowerAscii(c);
         if (cp932::CharLength(picture, i) == 2) {
-            out.append(picture.substr(i, 2));
+            AddText(picture.substr(i, 2));
             i += 2;
             continue;
         }
@@ -133,20 +133,29 @@ std::string FormatDateTime(std::string_view picture, const TDateTime& value,
             // An unclosed quote runs to the end of the picture.
             const size_t close = cp932::FindChar(picture, c, i + 1);
             const size_t textEnd = close == std::string_view::npos ? picture.size() : close;
-            out.append(picture.substr(i + 1, textEnd - (i + 1)));
+            AddText(picture.substr(i + 1, textEnd - (i + 1)));
             i = textEnd == picture.size() ? textEnd : textEnd + 1;
             continue;
         }
         if (letter == 'a') {
             const size_t length = AmPmTokenLength(picture, i);
             if (length > 0) {
-                const bool morning = value.Hour < 12;
-                if (length == 4)
-                    out += morning ? fs.TimeAMString : fs.TimePMString;
-                else if (length == 5)
-                    out.append(picture.substr(morning ? i : i + 3, 2));
-                else
-                    out += picture[morning ? i : i + 2];
+                std::string_view morning, afternoon;
+                if (length == 4) {
+                    morning = fs.TimeAMString;
+                    afternoon = fs.TimePMString;
+                } else if (length == 5) {
+                    morning = picture.substr(i, 2);
+                    afternoon = picture.substr(i + 3, 2);
+                } else {
+                    morning = picture.substr(i, 1);
+                    afternoon = picture.substr(i + 2, 1);
+                }
+                FSteps.push_back({Kind::HalfDay, Field::Hour, 0, FTexts.size(), morning.size(),
+                                  FTexts.size() + morning.size(), afternoon.size()});
+                FTexts.append(morning);
+                FTexts.append(afternoon);
+                FLongest += std::max(morning.size(), afternoon.size());
                 lastToken = 'a';
                 i += length;
                 continue;
@@ -157,48 +166,124 @@ std::string FormatDateTime(std::string_view picture, const TDateTime& value,
         switch (letter) {
         case 'y':
             if (run <= 2)
-                AppendNumber(out, ((value.Year % 100) + 100) % 100, 2);
+                AddNumber(Field::Year2, 2);
             else
-                AppendNumber(out, value.Year, 4);
+                AddNumber(Field::Year4, 4);
             break;
         case 'm':
-            AppendNumber(out, lastToken == 'h' ? value.Minute : value.Month, width);
+            AddNumber(lastToken == 'h' ? Field::Minute : Field::Month, width);
             break;
         case 'd':
-            AppendNumber(out, value.Day, width);
+            AddNumber(Field::Day, width);
             break;
-        case 'h': {
-            int hour = value.Hour;
-            if (twelveHour) {
-                hour %= 12;
-                if (hour == 0)
-                    hour = 12;
-            }
-            AppendNumber(out, hour, width);
+        case 'h':
+            AddNumber(Field::Hour, width);
             break;
-        }
         case 'n':
-            AppendNumber(out, value.Minute, width);
+            AddNumber(Field::Minute, width);
             break;
         case 's':
-            AppendNumber(out, value.Second, width);
+            AddNumber(Field::Second, width);
             break;
         case '/':
-            out += fs.DateSeparator;
+            AddText(std::string_view(&fs.DateSeparator, 1));
             ++i;
             continue;
         case ':':
-            out += fs.TimeSeparator;
+            AddText(std::string_view(&fs.TimeSeparator, 1));
             ++i;
             continue;
         default:
-            out += c;
+            AddText(std::string_view(&c, 1));
             ++i;
             continue;
         }
         lastToken = letter;
         i += run;
     }
+}
+
+// Literal text right after literal text joins it: one step for "/" between two numbers.
+void DateTimePicture::AddText(std::string_view text) {
+    if (!FSteps.empty() && FSteps.back().kind == Kind::Text &&
+        FSteps.back().text + FSteps.back().length == FTexts.size()) {
+        FSteps.back().length += text.size();
+    } else {
+        FSteps.push_back({Kind::Text, Field::Year2, 0, FTexts.size(), text.size(), 0, 0});
+    }
+    FTexts.append(text);
+    FLongest += text.size();
+}
+
+void DateTimePicture::AddNumber(Field field, int width) {
+    FSteps.push_back({Kind::Number, field, width, 0, 0, 0, 0});
+    FLongest += kNumberRoom;
+}
+
+void DateTimePicture::AppendTo(std::string& out, const TDateTime& value) const {
+    // Written straight into room made for the longest result, then cut to length.
+    const size_t start = out.size();
+    out.resize(start + FLongest);
+    char* const begin = out.data() + start;
+    char* p = begin;
+    auto put = [&p, this](size_t at, size_t length) {
+        std::memcpy(p, FTexts.data() + at, length);
+        p += length;
+    };
+    for (const Step& step : FSteps) {
+        switch (step.kind) {
+        case Kind::Text:
+            put(step.text, step.length);
+            break;
+        case Kind::HalfDay:
+            if (value.Hour < 12)
+                put(step.text, step.length);
+            else
+                put(step.afternoon, step.afternoonLength);
+            break;
+        case Kind::Number: {
+            int number = 0;
+            switch (step.field) {
+            case Field::Year2:
+                number = ((value.Year % 100) + 100) % 100;
+                break;
+            case Field::Year4:
+                number = value.Year;
+                break;
+            case Field::Month:
+                number = value.Month;
+                break;
+            case Field::Day:
+                number = value.Day;
+                break;
+            case Field::Hour:
+                number = value.Hour;
+                if (FTwelveHour) {
+                    number %= 12;
+                    if (number == 0)
+                        number = 12;
+                }
+                break;
+            case Field::Minute:
+                number = value.Minute;
+                break;
+            case Field::Second:
+                number = value.Second;
+                break;
+            }
+            p = PutNumber(p, number, step.width);
+            break;
+        }
+        }
+    }
+    out.resize(start + static_cast<size_t>(p - begin));
+}
+
+std::string FormatDateTime(std::string_view picture, const TDateTime& value,
+                           const FormatSettings& fs) {
+    std::string out;
+    out.reserve(picture.size() + 8);
+    DateTimePicture(picture, fs).AppendTo(out, value);
     return out;
 }
 
@@ -382,11 +467,19 @@ private:
 
     int ScanMarker() {
         SkipBlanks();
+        // Nearly every stamp has a digit here, and no marker starts with one.
+        if (FPos < FText.size() && FText[FPos] >= '0' && FText[FPos] <= '9' &&
+            !StartsWithDigit(FSettings.TimeAMString) && !StartsWithDigit(FSettings.TimePMString))
+            return kNoMarker;
         if (ScanString(FSettings.TimeAMString) || ScanString("AM"))
             return kMorning;
         if (ScanString(FSettings.TimePMString) || ScanString("PM"))
             return kAfternoon;
         return kNoMarker;
+    }
+
+    static bool StartsWithDigit(std::string_view word) {
+        return !word.empty() && word[0] >= '0' && word[0] <= '9';
     }
 
     std::string_view FText;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct FormatSettings {
     // Format pictures: y/yy/yyyy, M/MM, d/dd, h/hh (H alike), n/nn or m/mm after an
@@ -32,6 +33,35 @@ struct TDateTime {
 // The clock the program reads for stamps; tests replace it.
 using Clock = std::function<TDateTime()>;
 TDateTime SystemNow();
+
+// A format picture read once, for formatting many values: an export formats a stamp on
+// every row. The settings' separators and markers are taken when it is made.
+class DateTimePicture {
+public:
+    DateTimePicture(std::string_view picture, const FormatSettings& fs);
+    // Appends value formatted by the picture.
+    void AppendTo(std::string& out, const TDateTime& value) const;
+
+private:
+    enum class Field : unsigned char { Year2, Year4, Month, Day, Hour, Minute, Second };
+    enum class Kind : unsigned char { Text, Number, HalfDay };
+    struct Step {
+        Kind kind;
+        Field field; // a Number's
+        int width;   // a Number's least number of digits
+        size_t text; // a Text's bytes, or a HalfDay's morning text, in FTexts
+        size_t length;
+        size_t afternoon; // a HalfDay's afternoon text, in FTexts
+        size_t afternoonLength;
+    };
+    void AddText(std::string_view text);
+    void AddNumber(Field field, int width);
+
+    std::string FTexts;
+    std::vector<Step> FSteps;
+    size_t FLongest = 0; // bytes of the longest result
+    bool FTwelveHour = false;
+};
 
 // Formats with a picture as described above.
 std::string FormatDateTime(std::string_view picture, const TDateTime& value,
