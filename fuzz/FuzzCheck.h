@@ -4,6 +4,7 @@
 // into the pieces a target needs.
 
 #include "platform/Cp932.h"
+#include "platform/DateTime.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -22,6 +23,19 @@
     } while (0)
 
 namespace fuzz {
+
+// Regional settings far from the program's: day first, a dot between the date's
+// numbers, a twelve-hour clock with English markers.
+inline FormatSettings DayFirstTwelveHour() {
+    FormatSettings fs;
+    fs.ShortDateFormat = "dd/MM/yyyy";
+    fs.DateSeparator = '.';
+    fs.LongTimeFormat = "h:mm:ss AMPM";
+    fs.TimeSeparator = ':';
+    fs.TimeAMString = "AM";
+    fs.TimePMString = "PM";
+    return fs;
+}
 
 inline std::string_view AsText(const uint8_t* data, size_t size) {
     return std::string_view(reinterpret_cast<const char*>(data), size);

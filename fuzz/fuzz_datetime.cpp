@@ -14,17 +14,6 @@ namespace {
 
 constexpr int kCurrentYear = 2001;
 
-FormatSettings DayFirstTwelveHour() {
-    FormatSettings fs;
-    fs.ShortDateFormat = "dd/MM/yyyy";
-    fs.DateSeparator = '.';
-    fs.LongTimeFormat = "h:mm:ss AMPM";
-    fs.TimeSeparator = ':';
-    fs.TimeAMString = "AM";
-    fs.TimePMString = "PM";
-    return fs;
-}
-
 bool IsRealDate(const TDateTime& t) {
     static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     if (t.Year < 1 || t.Year > 9999 || t.Month < 1 || t.Month > 12 || t.Day < 1)
@@ -59,7 +48,7 @@ void Check(std::string_view text, const FormatSettings& fs) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const FormatSettings japanese = FormatSettings::Default();
-    static const FormatSettings dayFirst = DayFirstTwelveHour();
+    static const FormatSettings dayFirst = fuzz::DayFirstTwelveHour();
     const std::string_view text = fuzz::AsText(data, size);
     Check(text, japanese);
     Check(text, dayFirst);

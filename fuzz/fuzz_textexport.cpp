@@ -21,16 +21,6 @@ namespace {
 
 constexpr int kCurrentYear = 2001;
 
-FormatSettings DayFirstTwelveHour() {
-    FormatSettings fs;
-    fs.ShortDateFormat = "dd/MM/yyyy";
-    fs.DateSeparator = '.';
-    fs.LongTimeFormat = "h:mm:ss AMPM";
-    fs.TimeAMString = "AM";
-    fs.TimePMString = "PM";
-    return fs;
-}
-
 int LinesPerRow(const ExportSettings& s) {
     const int fields = s.BreakMode == 3 ? 3 : s.BreakMode == 4 ? 1 : 2;
     return fields + (s.BlankLine ? 1 : 0);
@@ -148,7 +138,7 @@ void CheckMode(const CellTable& grid, const ExportSettings& s, const FormatSetti
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const FormatSettings japanese = FormatSettings::Default();
-    static const FormatSettings dayFirst = DayFirstTwelveHour();
+    static const FormatSettings dayFirst = fuzz::DayFirstTwelveHour();
 
     const std::vector<std::string_view> cells = fuzz::Split(fuzz::AsText(data, size), '\n');
     const int rows = 1 + static_cast<int>((cells.size() + 2) / 3);

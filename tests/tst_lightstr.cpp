@@ -4,37 +4,13 @@
 #include "platform/Errors.h"
 #include "platform/Stream.h"
 #include "storage/LightStr.h"
+#include "support/ListBytes.h"
 
 #include <QByteArrayList>
 #include <QTest>
 #include <cstring>
 
 namespace {
-
-// Byte literals that may hold NUL.
-template <size_t N> QByteArray B(const char (&s)[N]) {
-    return QByteArray(s, N - 1);
-}
-
-std::string S(const QByteArray& bytes) {
-    return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
-}
-
-QByteArray Q(const std::string& bytes) {
-    return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
-
-QByteArrayList Contents(const TLightStrings& list) {
-    QByteArrayList out;
-    for (int i = 0; i < list.FCount(); ++i)
-        out << Q(list.Get(i));
-    return out;
-}
-
-void Fill(TLightStrings& list, const QByteArrayList& strings) {
-    for (const QByteArray& s : strings)
-        list.Add(S(s));
-}
 
 // "インデックスがリストの範囲を超えています" in the code page.
 const QByteArray kRangeMessage =

@@ -4,6 +4,7 @@
 #include "platform/Errors.h"
 #include "platform/SafeFile.h"
 #include "storage/LightStr.h"
+#include "support/ListBytes.h"
 
 #include <QByteArrayList>
 #include <QDir>
@@ -18,30 +19,6 @@
 #include <unistd.h>
 
 namespace {
-
-template <size_t N> QByteArray B(const char (&s)[N]) {
-    return QByteArray(s, N - 1);
-}
-
-std::string S(const QByteArray& bytes) {
-    return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
-}
-
-QByteArray Q(const std::string& bytes) {
-    return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
-
-QByteArrayList Contents(const TLightStrings& list) {
-    QByteArrayList out;
-    for (int i = 0; i < list.FCount(); ++i)
-        out << Q(list.Get(i));
-    return out;
-}
-
-void Fill(TLightStrings& list, const QByteArrayList& strings) {
-    for (const QByteArray& s : strings)
-        list.Add(S(s));
-}
 
 void WriteBytes(const QString& path, const QByteArray& bytes) {
     QFile f(path);
