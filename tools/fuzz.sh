@@ -18,20 +18,9 @@ build=build-fuzz
 
 packages=(clang libclang-rt-14-dev cmake qt6-base-dev qt6-svg-dev fonts-ipafont-gothic)
 
-install_missing() {
-    local missing=()
-    for p in "${packages[@]}"; do
-        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' \
-            || missing+=("$p")
-    done
-    [ ${#missing[@]} -eq 0 ] && return 0
-    local sudo=""
-    [ "$(id -u)" -ne 0 ] && sudo=sudo
-    $sudo apt-get update
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
-}
+. "$here/tools/install_missing.sh"
 
-install_missing
+install_missing "${packages[@]}"
 CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILL_FUZZ=ON >/dev/null
 cmake --build "$build" --target fuzz_targets -j"$(nproc)"
 

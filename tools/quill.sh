@@ -10,18 +10,7 @@ packages=(build-essential cmake qt6-base-dev qt6-svg-dev qt6-translations-l10n
           fonts-ipafont-gothic xvfb xauth xdotool python3
           xclip imagemagick desktop-file-utils appstream file)
 
-install_missing() {
-    local missing=()
-    for p in "${packages[@]}"; do
-        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' \
-            || missing+=("$p")
-    done
-    [ ${#missing[@]} -eq 0 ] && return 0
-    local sudo=""
-    [ "$(id -u)" -ne 0 ] && sudo=sudo
-    $sudo apt-get update
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
-}
+. "$here/tools/install_missing.sh"
 
 build() {
     local dir=$1; shift
@@ -31,19 +20,19 @@ build() {
 
 case "${1:-}" in
 run)
-    install_missing
+    install_missing "${packages[@]}"
     build build
     exec ./build/quillbook
     ;;
 test)
-    install_missing
+    install_missing "${packages[@]}"
     build build
     QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure -j"$(nproc)"
     ;;
 test-asan)
     # The same suite built with the address and undefined-behaviour sanitizers. Leaks
     # are reported except those inside system libraries listed in tools/lsan.supp.
-    install_missing
+    install_missing "${packages[@]}"
     build build-asan -DQUILL_SANITIZE=ON
     ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:check_initialization_order=1:strict_init_order=1 \
     LSAN_OPTIONS="suppressions=$here/tools/lsan.supp:print_suppressions=0" \
@@ -51,7 +40,7 @@ test-asan)
     QT_QPA_PLATFORM=offscreen ctest --test-dir build-asan --output-on-failure -j"$(nproc)"
     ;;
 package)
-    install_missing
+    install_missing "${packages[@]}"
     build build
     (cd build && cpack -G DEB)
     ;;
