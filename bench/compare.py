@@ -153,6 +153,10 @@ def print_table(folder, sizes):
     row("Python csv read (cp932)", [seconds(py[n]["py_read"]) for n in sizes])
     row("Python csv write (cp932)", [seconds(py[n]["py_write"]) for n in sizes])
     row("plain copy of the file", [seconds(py[n]["copy"]) for n in sizes])
+    if all("export_plain_bytes" in runs[n] for n in sizes):
+        row("plain export's file", [
+            f"{megabytes(runs[n]['export_plain_bytes'])} "
+            f"({runs[n]['export_plain_bytes'] / runs[n]['bytes']:.2f}× the log)" for n in sizes])
 
     verdicts = []
     for key, name in COMMANDS:

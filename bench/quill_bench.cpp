@@ -236,6 +236,9 @@ int Run(int argc, char** argv) {
                }));
     };
     exportTo("export_plain_file", false);
+    // The plain export pads every log text to the longest: it writes more than the save.
+    if (want("export_plain_file"))
+        Report("export_plain_bytes", static_cast<double>(QFileInfo(exported).size()));
     exportTo("export_plain_clipboard", true);
     form.mnTable->Click();
     exportTo("export_table_file", false);
