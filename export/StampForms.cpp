@@ -14,12 +14,9 @@ StampForms::StampForms(const FormatSettings& fs)
       FDateByDay(DateToStr(kMorning, fs) == DateToStr(kAfternoon, fs)) {}
 
 std::string_view StampForms::Date(const TDateTime& value) {
-    if (!FDateByDay) {
-        FDate.clear();
-        FDatePicture.AppendTo(FDate, value);
-        return FDate;
-    }
-    if (!FHaveDate || value.Year != FYear || value.Month != FMonth || value.Day != FDay) {
+    const bool sameDay =
+        FHaveDate && value.Year == FYear && value.Month == FMonth && value.Day == FDay;
+    if (!FDateByDay || !sameDay) {
         FDate.clear();
         FDatePicture.AppendTo(FDate, value);
         FHaveDate = true;
