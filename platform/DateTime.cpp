@@ -417,22 +417,32 @@ public:
 private:
     static constexpr int kNoMarker = 0, kMorning = 1, kAfternoon = 2;
 
+    // The scans run on local copies of the position and the text, which stay in
+    // registers; through the members they were read again for every byte.
     void SkipBlanks() {
-        while (FPos < FText.size() && FText[FPos] == ' ')
-            ++FPos;
+        const char* const text = FText.data();
+        const size_t size = FText.size();
+        size_t pos = FPos;
+        while (pos < size && text[pos] == ' ')
+            ++pos;
+        FPos = pos;
     }
 
     // Digits are taken while the value is below 1000, so the value never exceeds 9999.
     bool ScanNumber(int& value) {
         SkipBlanks();
+        const char* const text = FText.data();
+        const size_t size = FText.size();
         const size_t start = FPos;
+        size_t pos = start;
         int v = 0;
-        while (FPos < FText.size() && FText[FPos] >= '0' && FText[FPos] <= '9' && v < 1000) {
-            v = v * 10 + (FText[FPos] - '0');
-            ++FPos;
+        while (pos < size && text[pos] >= '0' && text[pos] <= '9' && v < 1000) {
+            v = v * 10 + (text[pos] - '0');
+            ++pos;
         }
-        if (FPos == start)
+        if (pos == start)
             return false;
+        FPos = pos;
         value = v;
         return true;
     }
