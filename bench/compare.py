@@ -129,12 +129,12 @@ def print_table(folder, sizes):
 
     largest, smallest = sizes[-1], sizes[0]
     header = [""] + [f"{n:,} entries" for n in sizes] + ["×10 entries: time ×", "target", "met"]
-    print(f"Machine: {machine()}")
+    print(f"- Machine: {machine()}")
     load_file = os.path.join(folder, "load")
     if os.path.exists(load_file):
         with open(load_file) as f:
-            print(f"Load average before the run: {f.read().strip()}")
-    print(f"Logs: about {runs[largest]['bytes'] / runs[largest]['entries']:.0f} bytes a line; "
+            print(f"- Load average before the run: {f.read().strip()}")
+    print(f"- Logs: about {runs[largest]['bytes'] / runs[largest]['entries']:.0f} bytes a line; "
           "each figure is the best of several runs; ratios are to the same file in the "
           "same run.")
     print()
