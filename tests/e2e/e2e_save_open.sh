@@ -40,7 +40,9 @@ if [ -z "${QUILL_E2E_IN_XVFB:-}" ]; then
     xdir=$(mktemp -d)
     cookie=$(mcookie)
     xauth -q -f "$xdir/authority" add :0 . "$cookie" 2>/dev/null
-    Xvfb -displayfd 3 -auth "$xdir/authority" -screen 0 1024x768x24 -nolisten tcp \
+    # -noreset: by default the server resets whenever its last client leaves (the first
+    # program's exit, a short xdotool call), and a program connecting meanwhile fails.
+    Xvfb -displayfd 3 -auth "$xdir/authority" -screen 0 1024x768x24 -nolisten tcp -noreset \
         3>"$xdir/display" 2>"$artifacts/xvfb.log" &
     xvfb_pid=$!
     trap 'kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; rm -rf "$xdir"' EXIT
