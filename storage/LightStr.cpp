@@ -117,6 +117,7 @@ void TLightStrings::ReadLines(int fd) {
                 }
                 const size_t end = static_cast<size_t>(static_cast<const char*>(cr) - data);
                 FText.Append(data + pos, end - pos);
+                MakeRoomForOne();
                 EndString();
                 lineStart = FText.Size();
                 pos = end + 1;
@@ -130,35 +131,23 @@ void TLightStrings::ReadLines(int fd) {
         DropUnfinished();
         throw;
     }
-    if (FText.Size() > lineStart)
+    if (FText.Size() > lineStart) {
+        MakeRoomForOne();
         EndString();
-}
-
-void TLightStrings::EndString() {
-    if (FCountValue == FCapacityValue)
-        SetCapacity(FCapacityValue + 32);
-    FEnds.PushBack(FText.Size());
-    FText.Append("\r\n", 2);
-    ++FCountValue;
+    }
 }
 
 int TLightStrings::Add(std::string_view s) {
-    if (FCountValue == FCapacityValue)
-        SetCapacity(FCapacityValue + 32);
+    MakeRoomForOne();
     FText.Append(s);
-    FEnds.PushBack(FText.Size());
-    FText.Append("\r\n", 2);
-    return FCountValue++;
+    return EndString();
 }
 
 int TLightStrings::AddJoined(std::initializer_list<std::string_view> parts) {
-    if (FCountValue == FCapacityValue)
-        SetCapacity(FCapacityValue + 32);
+    MakeRoomForOne();
     for (const std::string_view part : parts)
         FText.Append(part);
-    FEnds.PushBack(FText.Size());
-    FText.Append("\r\n", 2);
-    return FCountValue++;
+    return EndString();
 }
 
 void TLightStrings::Clear() {
@@ -215,11 +204,8 @@ void TLightStrings::SetCount(int newCount) {
         DropUnfinished();
         return;
     }
-    for (int i = FCountValue; i < newCount; ++i) {
-        FEnds.PushBack(FText.Size());
-        FText.Append("\r\n", 2);
-    }
-    FCountValue = newCount;
+    while (FCountValue < newCount)
+        EndString();
 }
 
 void TLightStrings::SetCapacity(int newCapacity) {

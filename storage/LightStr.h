@@ -37,17 +37,14 @@ public:
     // Appends the string that write(GrowingBuffer&) appends straight to the list's own
     // buffer, as Add would with those bytes; write must not read strings of this list.
     template <class Write> int AddWritten(Write&& write) {
-        if (FCountValue == FCapacityValue)
-            SetCapacity(FCapacityValue + 32);
+        MakeRoomForOne();
         try {
             write(FText);
         } catch (...) {
             DropUnfinished();
             throw;
         }
-        FEnds.PushBack(FText.Size());
-        FText.Append("\r\n", 2);
-        return FCountValue++;
+        return EndString();
     }
     // Removes every string and releases the slots.
     void Clear();
@@ -91,8 +88,18 @@ public:
 private:
     // Adds the lines of the open file; see LoadFromFile.
     void ReadLines(int fd);
-    // Ends a string at the end of the text so far, as Add does with its own bytes.
-    void EndString();
+    // A slot for one more string: the slots grow in steps of 32.
+    void MakeRoomForOne() {
+        if (FCountValue == FCapacityValue)
+            SetCapacity(FCapacityValue + 32);
+    }
+    // Ends a string at the end of the text so far (its slot must be there) and returns
+    // its index.
+    int EndString() {
+        FEnds.PushBack(FText.Size());
+        FText.Append("\r\n", 2);
+        return FCountValue++;
+    }
     // Discards bytes past the end of the last string (a line cut short by an error).
     void DropUnfinished() { FText.Truncate(FCountValue == 0 ? 0 : FEnds.Back() + 2); }
 
