@@ -117,8 +117,11 @@ void CellTable::SetRowCount(int rows) {
     if (keep * 4 < FRows.Size()) {
         // Only blocks from the heap need a look; the arena's go with it.
         for (size_t r = keep; FArena.LargeBlocks() > 0 && r < FRows.Size(); ++r) {
-            if (FRows[r] && BlockSize(FRows[r]) > BlockArena::kLargest)
-                FArena.Free(FRows[r], BlockSize(FRows[r]));
+            if (char* block = FRows[r]) {
+                const size_t size = BlockSize(block);
+                if (size > BlockArena::kLargest)
+                    FArena.Free(block, size);
+            }
         }
         FRows.Resize(keep, nullptr);
         Compact();
@@ -134,83 +137,52 @@ void CellTable::Reserve(int rows) {
     FRows.Reserve(static_cast<size_t>(std::max(rows, 0)));
 }
 
-void CellTable::SetCell(int col, int row, std::string_view text) {
-    assert(col >= 0 && col < FCols && row >= 0);
-    const uint32_t length = CheckedLength(text.size());
-    // A row may be written just past the end before the count grows to show it.
-    EnsureStorage(row + 1);
-    char* const old = FRows[static_cast<size_t>(row)];
-    const auto* oldLengths = reinterpret_cast<const uint32_t*>(old);
-    size_t oldTotal = 0;
-    size_t offset = 0;
-    if (old) {
-        for (int c = 0; c < FCols; ++c) {
-            if (c < col)
-                offset += oldLengths[c];
-            oldTotal += oldLengths[c];
-        }
-        if (oldLengths[col] == text.size()) {
-            // Same length: overwrite in place (the text may be this very cell).
-            if (!text.empty())
-                std::memmove(old + HeaderSize() + offset, text.data(), text.size());
-            return;
-        }
-    }
-    const size_t oldSize = HeaderSize() + oldTotal;
-    const size_t total = oldTotal - (old ? oldLengths[col] : 0) + text.size();
-    if (total == 0) {
-        FRows[static_cast<size_t>(row)] = nullptr;
-        if (old)
-            FArena.Free(old, oldSize);
-        return;
-    }
-    // The new block is filled before the old one goes, so text may point into it.
+template <class Texts> char* CellTable::NewBlock(Texts texts) {
+    size_t total = 0;
+    for (int c = 0; c < FCols; ++c)
+        total += CheckedLength(texts(c).size());
+    if (total == 0)
+        return nullptr;
     char* const block = FArena.Allocate(HeaderSize() + total);
     auto* lengths = reinterpret_cast<uint32_t*>(block);
     char* out = block + HeaderSize();
-    const char* in = old ? old + HeaderSize() : nullptr;
     for (int c = 0; c < FCols; ++c) {
-        const size_t oldLength = old ? oldLengths[c] : 0;
-        if (c == col) {
-            lengths[c] = length;
-            if (!text.empty())
-                std::memcpy(out, text.data(), text.size());
-            out += text.size();
-        } else {
-            lengths[c] = static_cast<uint32_t>(oldLength);
-            if (oldLength > 0)
-                std::memcpy(out, in, oldLength);
-            out += oldLength;
-        }
-        in += oldLength;
+        const std::string_view text = texts(c);
+        lengths[c] = static_cast<uint32_t>(text.size());
+        if (!text.empty())
+            std::memcpy(out, text.data(), text.size());
+        out += text.size();
     }
-    FRows[static_cast<size_t>(row)] = block;
+    return block;
+}
+
+void CellTable::SetCell(int col, int row, std::string_view text) {
+    assert(col >= 0 && col < FCols && row >= 0);
+    CheckedLength(text.size());
+    // A row may be written just past the end before the count grows to show it.
+    EnsureStorage(row + 1);
+    char* const old = FRows[static_cast<size_t>(row)];
+    const std::string_view current = CellOf(old, col);
+    if (old && current.size() == text.size()) {
+        // Same length: overwrite in place (the text may be this very cell).
+        if (!text.empty())
+            std::memmove(old + (current.data() - old), text.data(), text.size());
+        return;
+    }
+    // The new block is filled before the old one goes, so text may point into it.
+    FRows[static_cast<size_t>(row)] =
+        NewBlock([&](int c) { return c == col ? text : CellOf(old, c); });
     if (old)
-        FArena.Free(old, oldSize);
+        FArena.Free(old, BlockSize(old));
 }
 
 void CellTable::SetRowCells(int row, const std::string_view* cells, int count) {
     assert(row >= 0 && count >= 0);
     EnsureStorage(row + 1);
     count = std::min(count, FCols);
-    size_t total = 0;
-    for (int c = 0; c < count; ++c)
-        total += CheckedLength(cells[c].size());
     char* const old = FRows[static_cast<size_t>(row)];
-    char* block = nullptr;
-    if (total > 0) {
-        block = FArena.Allocate(HeaderSize() + total);
-        auto* lengths = reinterpret_cast<uint32_t*>(block);
-        char* out = block + HeaderSize();
-        for (int c = 0; c < FCols; ++c) {
-            const std::string_view text = c < count ? cells[c] : std::string_view();
-            lengths[c] = static_cast<uint32_t>(text.size());
-            if (!text.empty())
-                std::memcpy(out, text.data(), text.size());
-            out += text.size();
-        }
-    }
-    FRows[static_cast<size_t>(row)] = block;
+    FRows[static_cast<size_t>(row)] =
+        NewBlock([&](int c) { return c < count ? cells[c] : std::string_view(); });
     if (old)
         FArena.Free(old, BlockSize(old));
 }

@@ -26,14 +26,7 @@ public:
     // Valid until a cell of the same row or the row count changes.
     std::string_view Cell(int col, int row) const override {
         const size_t r = static_cast<size_t>(row);
-        const char* block = r < FRows.Size() ? FRows[r] : nullptr;
-        if (!block)
-            return {};
-        const auto* lengths = reinterpret_cast<const uint32_t*>(block);
-        const char* bytes = block + HeaderSize();
-        for (int c = 0; c < col; ++c)
-            bytes += lengths[c];
-        return {bytes, lengths[col]};
+        return CellOf(r < FRows.Size() ? FRows[r] : nullptr, col);
     }
     // text may be a cell of this table, even of the same row.
     void SetCell(int col, int row, std::string_view text) override;
@@ -48,6 +41,19 @@ public:
 private:
     size_t HeaderSize() const { return sizeof(uint32_t) * static_cast<size_t>(FCols); }
     size_t BlockSize(const char* block) const;
+    // The text of column col in a row's block; a null block holds only empty cells.
+    std::string_view CellOf(const char* block, int col) const {
+        if (!block)
+            return {};
+        const auto* lengths = reinterpret_cast<const uint32_t*>(block);
+        const char* bytes = block + HeaderSize();
+        for (int c = 0; c < col; ++c)
+            bytes += lengths[c];
+        return {bytes, lengths[col]};
+    }
+    // A block holding texts(c) for every column c, or null when all are empty. The
+    // texts may lie in another block of this table, which stays as it is.
+    template <class Texts> char* NewBlock(Texts texts);
     void EnsureStorage(int rows);
     void DropRows(size_t from);
     // Moves the rows into a new arena and lets the old one go with what was dropped.
