@@ -17,16 +17,6 @@
 
 namespace cp932 {
 
-// Whether pos starts a character, given that from (at most pos) does. The lead bytes
-// right before pos pair up from the first of them, which starts a character because the
-// byte before it is none; so pos starts one when their number is even.
-inline bool AtCharStart(std::string_view s, size_t from, size_t pos) {
-    size_t run = 0;
-    while (pos - run > from && IsLeadByte(static_cast<unsigned char>(s[pos - run - 1])))
-        ++run;
-    return run % 2 == 0;
-}
-
 namespace detail {
 
 // Eight bytes read as one word put the first byte lowest.
@@ -86,21 +76,6 @@ template <bool withQuote> size_t FindBreakByte(std::string_view s, size_t from) 
         if (hit)
             return i + static_cast<size_t>(__builtin_ctzll(hit)) / 8;
         i += count;
-    }
-    return std::string_view::npos;
-}
-
-// First double quote at or after from that is a character of its own, given that from
-// starts a character; npos if none.
-inline size_t FindQuoteChar(std::string_view s, size_t from) {
-    while (from < s.size()) {
-        const void* hit = std::memchr(s.data() + from, '"', s.size() - from);
-        if (!hit)
-            return std::string_view::npos;
-        const size_t pos = static_cast<size_t>(static_cast<const char*>(hit) - s.data());
-        if (AtCharStart(s, from, pos))
-            return pos;
-        from = pos + 1; // the second byte of a character: the next one starts there
     }
     return std::string_view::npos;
 }

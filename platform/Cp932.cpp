@@ -49,14 +49,6 @@ QString DecodeByCharacters(std::string_view bytes) {
 }
 } // namespace
 
-size_t FindChar(std::string_view s, char c, size_t from) {
-    for (size_t i = from; i < s.size(); i += CharLength(s, i)) {
-        if (s[i] == c)
-            return i;
-    }
-    return std::string_view::npos;
-}
-
 size_t FindLastOf(std::string_view s, std::string_view chars) {
     size_t found = std::string_view::npos;
     for (size_t i = 0; i < s.size(); i += CharLength(s, i)) {

@@ -5,6 +5,7 @@
 // dialogs, clipboard).
 
 #include <QString>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,9 +22,31 @@ inline size_t CharLength(std::string_view s, size_t pos) {
     return (IsLeadByte(static_cast<unsigned char>(s[pos])) && pos + 1 < s.size()) ? 2 : 1;
 }
 
-// Position of the first single-byte character equal to c at or after from, stepping by
-// characters so the second byte of a double-byte character is never matched; npos if none.
-size_t FindChar(std::string_view s, char c, size_t from = 0);
+// Whether pos starts a character, given that from (at most pos) does. The lead bytes
+// right before pos pair up from the first of them, which starts a character because the
+// byte before it is none; so pos starts one when their number is even.
+inline bool AtCharStart(std::string_view s, size_t from, size_t pos) {
+    size_t run = 0;
+    while (pos - run > from && IsLeadByte(static_cast<unsigned char>(s[pos - run - 1])))
+        ++run;
+    return run % 2 == 0;
+}
+
+// Position of the first single-byte character equal to c at or after from (which starts a
+// character), never the second byte of a double-byte character; npos if none.
+// Candidates come from memchr and only they are checked, which keeps long texts quick.
+inline size_t FindChar(std::string_view s, char c, size_t from = 0) {
+    while (from < s.size()) {
+        const void* hit = std::memchr(s.data() + from, c, s.size() - from);
+        if (!hit)
+            return std::string_view::npos;
+        const size_t pos = static_cast<size_t>(static_cast<const char*>(hit) - s.data());
+        if (AtCharStart(s, from, pos))
+            return pos;
+        from = pos + 1; // the second byte of a character: the next one starts there
+    }
+    return std::string_view::npos;
+}
 
 // Position of the last single-byte character that is one of chars, stepping by characters.
 size_t FindLastOf(std::string_view s, std::string_view chars);

@@ -40,8 +40,8 @@ template <class Out> void AppendField(std::string_view text, Out& out) {
     }
     Put(out, "\"");
     size_t segment = 0;
-    for (size_t i = cp932::FindQuoteChar(text, 0); i != std::string_view::npos;
-         i = cp932::FindQuoteChar(text, i + 1)) {
+    for (size_t i = cp932::FindChar(text, '"', 0); i != std::string_view::npos;
+         i = cp932::FindChar(text, '"', i + 1)) {
         // Copy up to and including the quote, then write it once more.
         Put(out, text.substr(segment, i + 1 - segment));
         Put(out, "\"");
@@ -112,7 +112,7 @@ void LineToRow(std::string_view line, GridCells& grid, int row) {
             buffer.clear();
             bool closed = false;
             for (;;) {
-                pos = cp932::FindQuoteChar(line, pos);
+                pos = cp932::FindChar(line, '"', pos);
                 if (pos == std::string_view::npos) {
                     pos = line.size(); // no closing quote: the rest of the line
                     break;

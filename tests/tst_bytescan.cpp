@@ -81,7 +81,7 @@ private slots:
                  start);
     }
 
-    void findQuoteChar_data() {
+    void findChar_data() {
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<int>("from");
         QTest::addColumn<qsizetype>("pos");
@@ -96,11 +96,11 @@ private slots:
             << 0 << qsizetype(18);
         QTest::newRow("from after a quote") << QByteArray("\"a\"") << 1 << qsizetype(2);
     }
-    void findQuoteChar() {
+    void findChar() {
         QFETCH(QByteArray, text);
         QFETCH(int, from);
         QFETCH(qsizetype, pos);
-        QCOMPARE(Pos(cp932::FindQuoteChar(V(text), static_cast<size_t>(from))), pos);
+        QCOMPARE(Pos(cp932::FindChar(V(text), '"', static_cast<size_t>(from))), pos);
     }
 };
 
