@@ -41,13 +41,12 @@ void MakeDateField(std::string_view cell, int dateMode, const FormatSettings& fs
 // Renders into any list that takes a line as the parts it is joined from.
 template <class Sink>
 void Render(const GridCells& grid, const ExportSettings& settings, const FormatSettings& fs,
-            int currentYear, Sink add) {
+            int currentYear, Sink addLine) {
     const int dateMode = (settings.DateMode == 1 || settings.DateMode == 2) ? settings.DateMode : 3;
     const int breakMode =
         (settings.BreakMode >= 1 && settings.BreakMode <= 3) ? settings.BreakMode : 4;
     const int rows = grid.RowCount();
 
-    auto addLine = [&](std::initializer_list<std::string_view> parts) { add(parts); };
     if (settings.Table)
         addLine({"<TABLE BORDER=2>"});
 

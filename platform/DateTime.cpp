@@ -115,8 +115,8 @@ size_t RunLength(std::string_view picture, size_t pos) {
 
 } // namespace
 
-DateTimePicture::DateTimePicture(std::string_view picture, const FormatSettings& fs)
-    : FTwelveHour(UsesTwelveHourClock(picture)) {
+DateTimePicture::DateTimePicture(std::string_view picture, const FormatSettings& fs) {
+    const bool twelveHour = UsesTwelveHourClock(picture);
     // The last date or time token read; literal text in between does not count, so the
     // m of "h:mm" or "hh 'h' mm" still reads as minutes.
     char lastToken = 0;
@@ -177,7 +177,7 @@ DateTimePicture::DateTimePicture(std::string_view picture, const FormatSettings&
             AddNumber(Field::Day, width);
             break;
         case 'h':
-            AddNumber(Field::Hour, width);
+            AddNumber(twelveHour ? Field::Hour12 : Field::Hour, width);
             break;
         case 'n':
             AddNumber(Field::Minute, width);
@@ -258,11 +258,9 @@ void DateTimePicture::AppendTo(std::string& out, const TDateTime& value) const {
                 break;
             case Field::Hour:
                 number = value.Hour;
-                if (FTwelveHour) {
-                    number %= 12;
-                    if (number == 0)
-                        number = 12;
-                }
+                break;
+            case Field::Hour12:
+                number = value.Hour % 12 == 0 ? 12 : value.Hour % 12;
                 break;
             case Field::Minute:
                 number = value.Minute;

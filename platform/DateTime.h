@@ -43,7 +43,7 @@ public:
     void AppendTo(std::string& out, const TDateTime& value) const;
 
 private:
-    enum class Field : unsigned char { Year2, Year4, Month, Day, Hour, Minute, Second };
+    enum class Field : unsigned char { Year2, Year4, Month, Day, Hour, Hour12, Minute, Second };
     enum class Kind : unsigned char { Text, Number, HalfDay };
     struct Step {
         Kind kind;
@@ -60,7 +60,6 @@ private:
     std::string FTexts;
     std::vector<Step> FSteps;
     size_t FLongest = 0; // bytes of the longest result
-    bool FTwelveHour = false;
 };
 
 // Formats with a picture as described above.
