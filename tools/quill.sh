@@ -8,13 +8,19 @@ cd "$here"
 
 packages=(build-essential cmake qt6-base-dev qt6-svg-dev qt6-translations-l10n
           fonts-ipafont-gothic xvfb xauth xdotool python3
-          xclip imagemagick desktop-file-utils appstream file)
+          xclip imagemagick desktop-file-utils appstream file
+          # the end-to-end tests' input method and screen-reader client
+          dbus dbus-x11 ibus ibus-mozc libnss-wrapper
+          at-spi2-core python3-gi gir1.2-atspi-2.0)
 
 . "$here/tools/install_missing.sh"
 
 build() {
     local dir=$1; shift
-    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+    # A compiler cache, where one is installed, makes rebuilds of other checkouts cheap.
+    local launcher=()
+    command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" "$@" >/dev/null
     cmake --build "$dir" -j"$(nproc)"
 }
 
