@@ -5,16 +5,42 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 
 namespace {
 
+// A message box that, when told, can be ended by its buttons only. Qt takes Escape and the
+// window's close button as the No of a Yes/No box; a question without Cancel must never
+// be answered by a reflex.
+class MessageBoxWindow : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+    bool ButtonsOnly = false;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (ButtonsOnly && event->matches(QKeySequence::Cancel)) {
+            event->accept();
+            return;
+        }
+        QMessageBox::keyPressEvent(event);
+    }
+    void closeEvent(QCloseEvent* event) override {
+        if (ButtonsOnly) {
+            event->ignore();
+            return;
+        }
+        QMessageBox::closeEvent(event);
+    }
+};
+
 class RealDialogs : public DialogProvider {
 public:
     int MessageBox(QWidget* owner, const QString& text, const QString& caption,
                    int style) override {
-        QMessageBox box(owner);
+        MessageBoxWindow box(owner);
         box.setWindowModality(Qt::ApplicationModal);
         box.setWindowTitle(caption);
         box.setText(text);
@@ -37,6 +63,7 @@ public:
         case mb::YESNO:
             box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
             box.setDefaultButton(QMessageBox::Yes);
+            box.ButtonsOnly = true;
             break;
         default:
             box.setStandardButtons(QMessageBox::Ok);

@@ -34,7 +34,7 @@ struct FileDialogRequest {
 class DialogProvider {
 public:
     virtual ~DialogProvider() = default;
-    // Returns one of the mb::ID* codes.
+    // Returns one of the mb::ID* codes. A Yes/No box has no Cancel: only its buttons end it.
     virtual int MessageBox(QWidget* owner, const QString& text, const QString& caption,
                            int style) = 0;
     // The box that reports an error that ended a command.

@@ -1,0 +1,114 @@
+// The real message box, live on screen: which gestures end it without an answer. A
+// question without Cancel is answered by its buttons only.
+
+#include "TestWindow.h"
+
+#include "platform/Dialogs.h"
+#include "platform/ToolBar.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFile>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+// What the live box showed, and whether it was still up after each gesture.
+struct Seen {
+    bool shown = false;
+    QString text;
+    QList<bool> stillShown;
+};
+
+// Once the next modal box is up, makes the gestures on it ("escape", "close") one by one
+// and, if the box is still there afterwards, clicks its button `then`. The box always
+// ends, so a failure cannot leave the test waiting in its loop.
+void OnNextBox(const QStringList& gestures, QMessageBox::StandardButton then, Seen& seen) {
+    QTimer::singleShot(0, [gestures, then, &seen] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        seen.shown = QTest::qWaitForWindowExposed(box);
+        seen.text = box->text();
+        for (const QString& gesture : gestures) {
+            if (gesture == QLatin1String("escape")) {
+                // Where a real key lands: the focused button, which passes it to the box.
+                QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key_Escape);
+            } else {
+                QCloseEvent close;
+                QCoreApplication::sendEvent(box, &close);
+            }
+            QCoreApplication::processEvents();
+            seen.stillShown << box->isVisible();
+            if (!box->isVisible())
+                return;
+        }
+        box->button(then)->click();
+    });
+}
+
+const QString kQuestion = QStringLiteral("ログデータが変更されています。変更を保存しますか？");
+
+} // namespace
+
+class QuestionBoxTest : public QObject {
+    Q_OBJECT
+private slots:
+    void gestures_data();
+    void gestures();
+    void exitQuestionEndsOnlyByItsButtons();
+};
+
+void QuestionBoxTest::gestures_data() {
+    QTest::addColumn<int>("style");
+    QTest::addColumn<QString>("gesture");
+    QTest::addColumn<bool>("stillShown");
+    QTest::addColumn<int>("answer"); // Yes is clicked where the box stayed up
+
+    QTest::newRow("yes/no, escape") << 0x34 << "escape" << true << int(mb::IDYES);
+    QTest::newRow("yes/no, close button") << 0x34 << "close" << true << int(mb::IDYES);
+    QTest::newRow("yes/no/cancel, escape") << 0x33 << "escape" << false << int(mb::IDCANCEL);
+    QTest::newRow("yes/no/cancel, close button") << 0x33 << "close" << false << int(mb::IDCANCEL);
+    QTest::newRow("error box, escape") << 0x10 << "escape" << false << int(mb::IDOK);
+}
+
+void QuestionBoxTest::gestures() {
+    QFETCH(int, style);
+    QFETCH(QString, gesture);
+    QFETCH(bool, stillShown);
+    QFETCH(int, answer);
+    Seen seen;
+    OnNextBox({gesture}, QMessageBox::Yes, seen);
+    const int got =
+        dialogs::Provider().MessageBox(nullptr, kQuestion, QStringLiteral("保存の確認"), style);
+    QVERIFY(seen.shown);
+    QCOMPARE(seen.text, kQuestion);
+    QCOMPARE(seen.stillShown, QList<bool>({stillShown}));
+    QCOMPARE(got, answer);
+}
+
+// The exit question through the real box: Escape and the close button leave it up, and No
+// ends the program with nothing written.
+void QuestionBoxTest::exitQuestionEndsOnlyByItsButtons() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    auto w = MakeTestWindow();
+    w->sbNewItem->click();
+    w->SaveDialog1.FileName = dir.filePath(QStringLiteral("log.csv"));
+    Seen seen;
+    OnNextBox({QStringLiteral("escape"), QStringLiteral("close")}, QMessageBox::No, seen);
+    w->sbPRGEND->click();
+    w->DestroyForm();
+    QVERIFY(seen.shown);
+    QCOMPARE(seen.text, kQuestion);
+    QCOMPARE(seen.stillShown, QList<bool>({true, true}));
+    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("log.csv"))));
+    QCOMPARE(w->ChangeCount(), 1);
+}
+
+QTEST_MAIN(QuestionBoxTest)
+#include "tst_questionbox.moc"
