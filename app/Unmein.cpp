@@ -216,12 +216,12 @@ void TFmMein::DestroyForm() {
 }
 
 void TFmMein::FormDestroy(QObject*) {
-    // A save chosen here that fails is reported and the question comes again, so the
-    // changes are dropped only when the user says so.
+    // A save chosen here that was cancelled or failed (the failure reported) brings the
+    // question back, so the changes are dropped only when the user answers No.
     for (;;) {
         try {
-            ConfirmSave(2);
-            break;
+            if (ConfirmSave(2) != mb::IDCANCEL)
+                break;
         } catch (const std::exception& error) {
             application::HandleException(error);
         }
@@ -238,8 +238,13 @@ int TFmMein::ConfirmSave(int Kind) {
     const int answer =
         application::MessageBox(QStringLiteral("ログデータが変更されています。変更を保存しますか？"),
                                 QStringLiteral("保存の確認"), style);
-    if (answer == mb::IDYES)
+    if (answer == mb::IDYES) {
         SaveLog();
+        // The save dialog was cancelled: the changes are still their only copy, so the
+        // caller must not go on as if they were saved.
+        if (FChangeCount > 0)
+            return mb::IDCANCEL;
+    }
     return answer;
 }
 

@@ -105,6 +105,8 @@ private:
     void CreateControls();
     void CreateMenus();
     void SetFileCommandsEnabled(bool value);
+    // Asks about unsaved changes and saves on Yes. Returns the answer, or Cancel when a
+    // Yes did not end in a saved file; a failed save raises its error.
     int ConfirmSave(int Kind);
     void SaveLog();
     void GridToList();

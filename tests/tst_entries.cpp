@@ -32,8 +32,6 @@ void AddEntries(TFmMein& w, int count) {
 
 QPoint CellCenter(const TStringGrid& grid, int col, int row) { return grid.CellRect(col, row).center(); }
 
-bool FileCommandsEnabled(const TFmMein& w) { return w.sbFileSave->isEnabled(); }
-
 } // namespace
 
 class EntriesTest : public QObject {

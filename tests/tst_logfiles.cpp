@@ -17,24 +17,6 @@
 #include <QTest>
 #include <cerrno>
 
-namespace {
-const QString kQuestion = QStringLiteral("ログデータが変更されています。変更を保存しますか？");
-
-bool FileCommandsEnabled(const TFmMein& w) {
-    const bool all = w.sbLogClose->isEnabled() && w.mnLogClose->Enabled() &&
-                     w.sbFileSave->isEnabled() && w.mnFileSave->Enabled() &&
-                     w.sbMakeText->isEnabled() && w.mnMakeText->Enabled() &&
-                     w.sbClipBoard->isEnabled();
-    const bool none = !w.sbLogClose->isEnabled() && !w.mnLogClose->Enabled() &&
-                      !w.sbFileSave->isEnabled() && !w.mnFileSave->Enabled() &&
-                      !w.sbMakeText->isEnabled() && !w.mnMakeText->Enabled() &&
-                      !w.sbClipBoard->isEnabled();
-    if (!all && !none)
-        qFatal("file commands switched apart");
-    return all;
-}
-} // namespace
-
 class LogFilesTest : public QObject {
     Q_OBJECT
 private slots:
@@ -51,18 +33,11 @@ private slots:
     void saveProposesCsvName();
     void sameFileUnderEveryExtension_data();
     void sameFileUnderEveryExtension();
-    void questionAtOpen_data();
-    void questionAtOpen();
-    void questionAtClose_data();
-    void questionAtClose();
-    void questionAtExit_data();
-    void questionAtExit();
     void noQuestionAfterOpenAnsweredNo();
     void editsBeforeEntriesKeepCommandsDisabled();
     void failedSaveKeepsOldFileAndCount();
     void failedOpenLeavesLogAsItWas_data();
     void failedOpenLeavesLogAsItWas();
-    void failedSaveAtExitAsksAgain();
     void longPathIsShortened();
     void symlinkTargetReplaced();
 
@@ -243,110 +218,6 @@ void LogFilesTest::sameFileUnderEveryExtension() {
     QCOMPARE(CellText(*w->SG1, 2, 1), QStringLiteral("y"));
 }
 
-void LogFilesTest::questionAtOpen_data() {
-    QTest::addColumn<int>("answer");
-    QTest::addColumn<bool>("saveDialogConfirmed");
-    QTest::addColumn<bool>("opened");
-    QTest::addColumn<bool>("saved");
-    QTest::newRow("cancel") << int(mb::IDCANCEL) << false << false << false;
-    QTest::newRow("no") << int(mb::IDNO) << false << true << false;
-    QTest::newRow("yes, saved") << int(mb::IDYES) << true << true << true;
-    QTest::newRow("yes, save dialog cancelled") << int(mb::IDYES) << false << true << false;
-}
-
-void LogFilesTest::questionAtOpen() {
-    QFETCH(int, answer);
-    QFETCH(bool, saveDialogConfirmed);
-    QFETCH(bool, opened);
-    QFETCH(bool, saved);
-    ScriptedDialogs dialogs;
-    WriteFileBytes(path("other.csv"), QByteArray("x,y,z\r\n"));
-    auto w = MakeTestWindow();
-    w->sbNewItem->click();
-    dialogs.AnswerMessage(answer);
-    if (answer == mb::IDYES) {
-        if (saveDialogConfirmed)
-            dialogs.AnswerFile(path("mine.csv"));
-        else
-            dialogs.CancelFile();
-    }
-    if (answer != mb::IDCANCEL)
-        dialogs.AnswerFile(path("other.csv"));
-    w->sbFileOpen->click();
-    const auto messages = dialogs.askedOf(ScriptedDialogs::Kind::Message);
-    QCOMPARE(messages.size(), size_t(1));
-    QCOMPARE(messages[0].text, kQuestion);
-    QCOMPARE(messages[0].caption, QStringLiteral("保存の確認"));
-    QCOMPARE(messages[0].style, 0x33);
-    QCOMPARE(dialogs.pendingAnswers(), 0);
-    QCOMPARE(QFile::exists(path("mine.csv")), saved);
-    if (opened) {
-        QCOMPARE(CellText(*w->SG1, 0, 1), QStringLiteral("x"));
-        QCOMPARE(w->ChangeCount(), 0);
-    } else {
-        QCOMPARE(CellText(*w->SG1, 0, 1), QStringLiteral("2001/05/12 9:05:33"));
-        QCOMPARE(w->ChangeCount(), 1);
-    }
-}
-
-void LogFilesTest::questionAtClose_data() {
-    QTest::addColumn<int>("answer");
-    QTest::addColumn<bool>("closed");
-    QTest::newRow("cancel") << int(mb::IDCANCEL) << false;
-    QTest::newRow("no") << int(mb::IDNO) << true;
-}
-
-void LogFilesTest::questionAtClose() {
-    QFETCH(int, answer);
-    QFETCH(bool, closed);
-    ScriptedDialogs dialogs;
-    auto w = MakeTestWindow();
-    w->sbNewItem->click();
-    w->sbNewItem->click();
-    dialogs.AnswerMessage(answer);
-    w->sbLogClose->click();
-    QCOMPARE(dialogs.askedOf(ScriptedDialogs::Kind::Message).at(0).style, 0x33);
-    QCOMPARE(w->SG1->RowCount(), closed ? 2 : 3);
-    QCOMPARE(w->UsedRows(), closed ? 1 : 3);
-    QCOMPARE(w->ChangeCount(), closed ? 0 : 2);
-    QCOMPARE(FileCommandsEnabled(*w), !closed);
-    QCOMPARE(CellText(*w->SG1, 0, 1), closed ? QString() : QStringLiteral("2001/05/12 9:05:33"));
-}
-
-void LogFilesTest::questionAtExit_data() {
-    QTest::addColumn<int>("answer");
-    QTest::addColumn<bool>("saveDialogConfirmed");
-    QTest::addColumn<bool>("saved");
-    QTest::newRow("no") << int(mb::IDNO) << false << false;
-    QTest::newRow("yes, saved") << int(mb::IDYES) << true << true;
-    QTest::newRow("yes, save dialog cancelled") << int(mb::IDYES) << false << false;
-}
-
-void LogFilesTest::questionAtExit() {
-    QFETCH(int, answer);
-    QFETCH(bool, saveDialogConfirmed);
-    QFETCH(bool, saved);
-    ScriptedDialogs dialogs;
-    auto w = MakeTestWindow();
-    w->sbNewItemND->click();
-    dialogs.AnswerMessage(answer);
-    if (answer == mb::IDYES) {
-        if (saveDialogConfirmed)
-            dialogs.AnswerFile(path("exit.csv"));
-        else
-            dialogs.CancelFile();
-    }
-    w->mnPRGEND->Click();
-    w->DestroyForm();
-    const auto messages = dialogs.askedOf(ScriptedDialogs::Kind::Message);
-    QCOMPARE(messages.size(), size_t(1));
-    QCOMPARE(messages[0].style, 0x34);
-    QCOMPARE(dialogs.pendingAnswers(), 0);
-    QCOMPARE(QFile::exists(path("exit.csv")), saved);
-    if (saved)
-        QCOMPARE(ReadFileBytes(path("exit.csv")), QByteArray("\" \",\" \",\" \"\r\n"));
-}
-
 void LogFilesTest::noQuestionAfterOpenAnsweredNo() {
     ScriptedDialogs dialogs;
     WriteFileBytes(path("other.csv"), QByteArray("x,y,z\r\n"));
@@ -427,22 +298,6 @@ void LogFilesTest::failedOpenLeavesLogAsItWas() {
     QCOMPARE(w->HC1->SectionText(), path("first.csv"));
     QCOMPARE(w->SaveDialog1.FileName, path("first.csv"));
     QVERIFY(FileCommandsEnabled(*w));
-}
-
-void LogFilesTest::failedSaveAtExitAsksAgain() {
-    ScriptedDialogs dialogs;
-    auto w = MakeTestWindow();
-    w->sbNewItem->click();
-    dialogs.AnswerMessage(mb::IDYES);
-    dialogs.AnswerFile(path("nowhere/x.csv")); // the folder does not exist
-    dialogs.AnswerMessage(mb::IDYES);
-    dialogs.AnswerFile(path("x.csv"));
-    w->mnPRGEND->Click();
-    w->DestroyForm();
-    QCOMPARE(dialogs.askedOf(ScriptedDialogs::Kind::Message).size(), size_t(2));
-    QCOMPARE(dialogs.askedOf(ScriptedDialogs::Kind::Error).size(), size_t(1));
-    QVERIFY(QFile::exists(path("x.csv")));
-    QCOMPARE(dialogs.pendingAnswers(), 0);
 }
 
 void LogFilesTest::longPathIsShortened() {

@@ -44,7 +44,8 @@ int ScriptedDialogs::MessageBox(QWidget* owner, const QString& text, const QStri
     FAsked.push_back(a);
     if (FMessages.empty()) {
         ++FUnanswered;
-        return mb::IDCANCEL;
+        // A Yes/No box cannot be dismissed; No is the answer that ends it without a save.
+        return (style & 0x0F) == mb::YESNO ? mb::IDNO : mb::IDCANCEL;
     }
     const int code = FMessages.front();
     FMessages.pop_front();

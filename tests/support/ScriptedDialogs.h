@@ -38,7 +38,8 @@ public:
     const std::vector<Asked>& asked() const { return FAsked; }
     std::vector<Asked> askedOf(Kind kind) const;
     void clear() { FAsked.clear(); }
-    // Questions that found no queued answer (answered Cancel / not confirmed).
+    // Questions that found no queued answer (answered Cancel, No where the box has no
+    // Cancel, or not confirmed).
     int unanswered() const { return FUnanswered; }
     int pendingAnswers() const;
 

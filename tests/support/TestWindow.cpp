@@ -1,6 +1,8 @@
 #include "TestWindow.h"
 
 #include "platform/Application.h"
+#include "platform/MenuItem.h"
+#include "platform/ToolBar.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +15,20 @@ std::unique_ptr<TFmMein> MakeTestWindow(const TDateTime& now) {
     window->show();
     (void)QTest::qWaitForWindowExposed(window.get());
     return window;
+}
+
+bool FileCommandsEnabled(const TFmMein& w) {
+    const bool all = w.sbLogClose->isEnabled() && w.mnLogClose->Enabled() &&
+                     w.sbFileSave->isEnabled() && w.mnFileSave->Enabled() &&
+                     w.sbMakeText->isEnabled() && w.mnMakeText->Enabled() &&
+                     w.sbClipBoard->isEnabled();
+    const bool none = !w.sbLogClose->isEnabled() && !w.mnLogClose->Enabled() &&
+                      !w.sbFileSave->isEnabled() && !w.mnFileSave->Enabled() &&
+                      !w.sbMakeText->isEnabled() && !w.mnMakeText->Enabled() &&
+                      !w.sbClipBoard->isEnabled();
+    if (!all && !none)
+        qFatal("file commands switched apart");
+    return all;
 }
 
 QByteArray ReadFileBytes(const QString& path) {

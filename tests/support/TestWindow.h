@@ -12,6 +12,9 @@
 // A shown main window whose clock reads 2001-05-12 09:05:33 unless told otherwise.
 std::unique_ptr<TFmMein> MakeTestWindow(const TDateTime& now = {2001, 5, 12, 9, 5, 33});
 
+// Whether the file commands are enabled; fails the test when they were switched apart.
+bool FileCommandsEnabled(const TFmMein& w);
+
 // Cell text decoded for comparison in tests.
 inline QString CellText(const TStringGrid& grid, int col, int row) {
     return cp932::ToUnicode(grid.Cell(col, row));
