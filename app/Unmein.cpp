@@ -334,13 +334,14 @@ void TFmMein::sbNewItemClick(QObject* Sender) {
         Sender == sbNewItem ? DateTimeToStr(FClock(), FFormatSettings) : std::string(" ");
     const int u = FUsedRows;
     SG1->SetCell(0, u, stamp);
-    SG1->SetCell(1, u, {});
-    SG1->SetCell(2, u, {});
     if (u == 1) {
+        // The first entry takes over the placeholder row with whatever was typed into it.
         SG1->SetCol(1);
         SG1->SetRow(1);
         FUsedRows = 2;
     } else {
+        SG1->SetCell(1, u, {});
+        SG1->SetCell(2, u, {});
         FUsedRows = u + 1;
         SG1->SetRowCount(u + 1);
         SG1->SetCol(1);

@@ -11,6 +11,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -37,7 +38,9 @@ QPoint CellCenter(const TStringGrid& grid, int col, int row) { return grid.CellR
 class EntriesTest : public QObject {
     Q_OBJECT
 private slots:
-    void stampedEntryOnEmptyLogReplacesPlaceholder();
+    void stampedEntryOnEmptyLogTakesPlaceholderRow();
+    void placeholderTextIsSavedWithFirstEntry_data();
+    void placeholderTextIsSavedWithFirstEntry();
     void entryOnFilledLogBecomesLastRow();
     void unstampedAndMidnightStamps_data();
     void unstampedAndMidnightStamps();
@@ -53,17 +56,58 @@ private slots:
     void dateEditRejectsWord();
 };
 
-void EntriesTest::stampedEntryOnEmptyLogReplacesPlaceholder() {
+void EntriesTest::stampedEntryOnEmptyLogTakesPlaceholderRow() {
     auto w = MakeTestWindow();
     SetCellText(*w->SG1, 1, 1, QStringLiteral("typed before"));
+    SetCellText(*w->SG1, 2, 1, QStringLiteral("メモ"));
     w->sbNewItem->click();
-    QCOMPARE(Rows(*w->SG1), QStringLiteral("2001/05/12 9:05:33||"));
+    QCOMPARE(Rows(*w->SG1), QStringLiteral("2001/05/12 9:05:33|typed before|メモ"));
     QCOMPARE(w->SG1->RowCount(), 2);
     QCOMPARE(w->UsedRows(), 2);
     QCOMPARE(w->SG1->Col(), 1);
     QCOMPARE(w->SG1->Row(), 1);
     QCOMPARE(w->ChangeCount(), 1);
     QVERIFY(FileCommandsEnabled(*w));
+}
+
+void EntriesTest::placeholderTextIsSavedWithFirstEntry_data() {
+    QTest::addColumn<bool>("stamped");
+    QTest::addColumn<bool>("editorOpen"); // still editing the Log cell at the new entry
+    QTest::addColumn<QString>("rows");
+    QTest::addColumn<QByteArray>("saved");
+    QTest::newRow("stamped, typing ended")
+        << true << false << QStringLiteral("2001/05/12 9:05:33|ab|会議")
+        << QByteArray("\"2001/05/12 9:05:33\",ab,\x89\xEF\x8B\x63\r\n");
+    QTest::newRow("unstamped, still typing") << false << true << QStringLiteral(" |ab|会議")
+                                             << QByteArray("\" \",ab,\x89\xEF\x8B\x63\r\n");
+}
+
+void EntriesTest::placeholderTextIsSavedWithFirstEntry() {
+    QFETCH(bool, stamped);
+    QFETCH(bool, editorOpen);
+    QFETCH(QString, rows);
+    QFETCH(QByteArray, saved);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    ScriptedDialogs dialogs;
+    auto w = MakeTestWindow();
+    SetCellText(*w->SG1, 2, 1, QStringLiteral("会議"));
+    w->SG1->setFocus();
+    QTest::keyClicks(w->SG1, QStringLiteral("a"));
+    QTest::keyClicks(w->SG1->Editor(), QStringLiteral("b"));
+    if (!editorOpen)
+        QTest::keyClick(w->SG1->Editor(), Qt::Key_Return);
+    QTest::mouseClick(stamped ? w->sbNewItem : w->sbNewItemND, Qt::LeftButton);
+    QCOMPARE(w->SG1->EditorOpen(), editorOpen);
+    QCOMPARE(Rows(*w->SG1), rows);
+    QCOMPARE(w->UsedRows(), 2);
+    // The edits came first, so the entry leaves the save commands off; the exit question
+    // saves.
+    dialogs.AnswerMessage(mb::IDYES);
+    dialogs.AnswerFile(dir.filePath(QStringLiteral("first.csv")));
+    w->mnPRGEND->Click();
+    w->DestroyForm();
+    QCOMPARE(ReadFileBytes(dir.filePath(QStringLiteral("first.csv"))), saved);
 }
 
 void EntriesTest::entryOnFilledLogBecomesLastRow() {
