@@ -77,7 +77,10 @@ public:
         case QMessageBox::Ok:
             return mb::IDOK;
         default:
-            return mb::IDCANCEL;
+            // Ended without an answer. A box without Cancel is ended so only by the program
+            // itself (its event loops told to stop); No lets it go on, where Cancel would
+            // have it ask again and again.
+            return box.ButtonsOnly ? mb::IDNO : mb::IDCANCEL;
         }
     }
 

@@ -24,9 +24,9 @@ struct Seen {
     QList<bool> stillShown;
 };
 
-// Once the next modal box is up, makes the gestures on it ("escape", "close") one by one
-// and, if the box is still there afterwards, clicks its button `then`. The box always
-// ends, so a failure cannot leave the test waiting in its loop.
+// Once the next modal box is up, makes the gestures on it ("escape", "close", "ended")
+// one by one and, if the box is still there afterwards, clicks its button `then`. The
+// box always ends, so a failure cannot leave the test waiting in its loop.
 void OnNextBox(const QStringList& gestures, QMessageBox::StandardButton then, Seen& seen) {
     QTimer::singleShot(0, [gestures, then, &seen] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
@@ -38,9 +38,11 @@ void OnNextBox(const QStringList& gestures, QMessageBox::StandardButton then, Se
             if (gesture == QLatin1String("escape")) {
                 // Where a real key lands: the focused button, which passes it to the box.
                 QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key_Escape);
-            } else {
+            } else if (gesture == QLatin1String("close")) {
                 QCloseEvent close;
                 QCoreApplication::sendEvent(box, &close);
+            } else {
+                box->done(-1); // ended by the program, not by the user
             }
             QCoreApplication::processEvents();
             seen.stillShown << box->isVisible();
@@ -73,6 +75,7 @@ void QuestionBoxTest::gestures_data() {
     QTest::newRow("yes/no, close button") << 0x34 << "close" << true << int(mb::IDYES);
     QTest::newRow("yes/no/cancel, escape") << 0x33 << "escape" << false << int(mb::IDCANCEL);
     QTest::newRow("yes/no/cancel, close button") << 0x33 << "close" << false << int(mb::IDCANCEL);
+    QTest::newRow("yes/no, ended unanswered") << 0x34 << "ended" << false << int(mb::IDNO);
     QTest::newRow("error box, escape") << 0x10 << "escape" << false << int(mb::IDOK);
 }
 
