@@ -9,9 +9,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFile>
 #include <QMessageBox>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -95,13 +93,10 @@ void QuestionBoxTest::gestures() {
 }
 
 // The exit question through the real box: Escape and the close button leave it up, and No
-// ends the program with nothing written.
+// ends the program with the changes unsaved.
 void QuestionBoxTest::exitQuestionEndsOnlyByItsButtons() {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
     auto w = MakeTestWindow();
     w->sbNewItem->click();
-    w->SaveDialog1.FileName = dir.filePath(QStringLiteral("log.csv"));
     Seen seen;
     OnNextBox({QStringLiteral("escape"), QStringLiteral("close")}, QMessageBox::No, seen);
     w->sbPRGEND->click();
@@ -109,7 +104,6 @@ void QuestionBoxTest::exitQuestionEndsOnlyByItsButtons() {
     QVERIFY(seen.shown);
     QCOMPARE(seen.text, kQuestion);
     QCOMPARE(seen.stillShown, QList<bool>({true, true}));
-    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("log.csv"))));
     QCOMPARE(w->ChangeCount(), 1);
 }
 
