@@ -36,8 +36,9 @@ void GridLayout::SetRowCount(int rows) {
 }
 
 void GridLayout::SetScroll(int cols, int rows) {
-    // Held to the columns there are, so that every edge looked up exists.
-    FScrollCols = std::clamp(cols, 0, ColCount() - kFixedCols);
+    // Held to the columns there are, so that every edge looked up exists; the last
+    // column stays on screen.
+    FScrollCols = std::max(0, std::min(cols, ColCount() - 1 - kFixedCols));
     FScrollRows = std::max(rows, 0);
 }
 
