@@ -93,8 +93,9 @@ void TStringGrid::SetCell(int col, int row, std::string_view text) {
     FCells.SetCell(col, row, text);
     if (row >= RowCount())
         return;
-    if (Layout().RowOnScreen(row)) {
-        const QRect rect = FLayout.CellRect(col, row);
+    const GridLayout& layout = Layout();
+    if (layout.RowOnScreen(row)) {
+        const QRect rect = layout.CellRect(col, row);
         if (!rect.isEmpty())
             viewport()->update(rect);
     }
@@ -118,6 +119,15 @@ void TStringGrid::SetRowCommaText(int row, std::string_view text) {
     const std::vector<std::string> fields = CommaFields(text);
     for (int c = 0; c < ColCount(); ++c)
         SetCell(c, row, static_cast<size_t>(c) < fields.size() ? fields[c] : std::string());
+}
+
+void TStringGrid::MoveRow(int from, int to) {
+    if (from == to)
+        return;
+    FCells.MoveRow(from, to);
+    viewport()->update();
+    if (EditorOpen() && std::min(from, to) <= FRow && FRow <= std::max(from, to))
+        LoadEditor();
 }
 
 void TStringGrid::SetColWidth(int col, int px) {
@@ -177,7 +187,7 @@ void TStringGrid::MoveCurrent(int col, int row, bool keepEditor) {
     }
     const bool follow = keepEditor && EditorOpen();
     if (follow)
-        ReportEditorLeave();
+        ReportEditText(FEditor->Bytes());
     else
         HideEditor();
     FCol = col;
@@ -237,12 +247,14 @@ void TStringGrid::EnsureScrollBars() {
         UpdateScrollBars();
 }
 
-// Each scroll bar is set from the layout as the one set before it left the grid.
+// The layout is read again after each scroll bar changes: setting one may change what
+// the other depends on.
 void TStringGrid::UpdateScrollBars() {
     FScrollBarsDirty = false;
     QScrollBar* vertical = verticalScrollBar();
-    vertical->setPageStep(Layout().VisibleRowCount());
-    vertical->setRange(0, FLayout.MaxScrollRows());
+    const GridLayout& layout = Layout();
+    vertical->setPageStep(layout.VisibleRowCount());
+    vertical->setRange(0, layout.MaxScrollRows());
     horizontalScrollBar()->setRange(0, Layout().MaxScrollCols());
 }
 
@@ -284,13 +296,12 @@ void TStringGrid::HideEditor() {
         return;
     FEditor->Close(this);
     viewport()->update();
-    ReportEditorLeave();
+    ReportEditText(FEditor->Bytes());
 }
 
-void TStringGrid::ReportEditorLeave() {
+void TStringGrid::ReportEditText(std::string value) {
     const int col = FCol;
     const int row = FRow;
-    const std::string value = FEditor->Bytes();
     application::Run([&] {
         if (OnSetEditText)
             OnSetEditText(col, row, value);
@@ -321,21 +332,7 @@ void TStringGrid::PlaceEditor() {
 
 void TStringGrid::EditorEdited(const std::string& bytes) {
     FCells.SetCell(FCol, FRow, bytes);
-    const int col = FCol;
-    const int row = FRow;
-    application::Run([&] {
-        if (OnSetEditText)
-            OnSetEditText(col, row, bytes);
-    });
-}
-
-void TStringGrid::MoveRow(int from, int to) {
-    if (from == to)
-        return;
-    FCells.MoveRow(from, to);
-    viewport()->update();
-    if (EditorOpen() && std::min(from, to) <= FRow && FRow <= std::max(from, to))
-        LoadEditor();
+    ReportEditText(bytes);
 }
 
 // ---- painting --------------------------------------------------------------------

@@ -141,7 +141,9 @@ private:
     void TypeIntoEditor(QEvent* event);
     void HideEditor();
     void LoadEditor();
-    void ReportEditorLeave();
+    // Raises OnSetEditText for the current cell: after each edit, and with the editor's
+    // text once more when it leaves the cell.
+    void ReportEditText(std::string value);
     QRect EditorRect() const;
     void PlaceEditor();
     void EditorEdited(const std::string& bytes);

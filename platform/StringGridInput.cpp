@@ -141,8 +141,9 @@ void TStringGrid::mousePressEvent(QMouseEvent* event) {
         return;
     setFocus(Qt::MouseFocusReason);
     const QPoint pos = event->position().toPoint();
-    const int col = Layout().ColAt(pos.x());
-    const int row = FLayout.RowAt(pos.y());
+    const GridLayout& layout = Layout();
+    const int col = layout.ColAt(pos.x());
+    const int row = layout.RowAt(pos.y());
     if (col < 0 || row < FixedRows())
         return;
     if (col < FixedCols()) {
@@ -184,8 +185,9 @@ void TStringGrid::mouseReleaseEvent(QMouseEvent* event) {
     const GridState state = FGridState;
     FGridState = GridState::Normal;
     if (state == GridState::Selecting) {
+        const GridLayout& layout = Layout();
         const bool open =
-            FClickedCurrent && Layout().ColAt(pos.x()) == FCol && FLayout.RowAt(pos.y()) == FRow;
+            FClickedCurrent && layout.ColAt(pos.x()) == FCol && layout.RowAt(pos.y()) == FRow;
         FClickedCurrent = false;
         if (open)
             ShowEditor();
