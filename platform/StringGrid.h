@@ -6,7 +6,8 @@
 //
 // The grid holds the cells, the current cell and the selection, and routes input
 // between its parts: GridLayout says where cells lie, CellEditor edits one cell,
-// GridPainter draws what is on screen.
+// GridPainter draws what is on screen. Its answers to the keyboard and the mouse are
+// in StringGridInput.cpp.
 
 #include "platform/CellTable.h"
 #include "platform/GridCells.h"
