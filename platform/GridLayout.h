@@ -54,7 +54,6 @@ public:
     // the fixed column, a row scrolled off above has a top above the fixed row.
     int ColLeft(int col) const;
     int RowTop(int row) const;
-    QRect RawCellRect(int col, int row) const;
     // The cell's rectangle when any part of it is on screen, else an empty one.
     QRect CellRect(int col, int row) const;
     bool RowOnScreen(int row) const;
@@ -83,6 +82,7 @@ public:
     QPoint ScrollToShow(int col, int row) const;
 
 private:
+    QRect RawCellRect(int col, int row) const;
     // The first column of the widest run ending at last that fits beside the fixed
     // column, not before notBefore; last itself when even it does not fit.
     int FirstColFitting(int last, int notBefore) const;
