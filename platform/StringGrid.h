@@ -4,30 +4,36 @@
 // a fixed cell, owner drawing and a context menu. The owner hooks in through the event
 // members, which the grid raises at the moments stated beside them.
 //
-// Rows are kept as bytes in a CellTable and only the visible cells are ever painted;
-// all rows share one height, so the row under a point and the first row on screen
-// follow from the scroll position by arithmetic.
+// The grid holds the cells, the current cell and the selection, and routes input
+// between its parts: GridLayout says where cells lie, CellEditor edits one cell,
+// GridPainter draws what is on screen. Its answers to the keyboard and the mouse are
+// in StringGridInput.cpp.
 
 #include "platform/CellTable.h"
 #include "platform/GridCells.h"
+#include "platform/GridLayout.h"
+#include "platform/GridPainter.h"
 
 #include <QAbstractScrollArea>
 #include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
 
+class CellEditor;
 class QLineEdit;
 class QMenu;
 class QPainter;
-class CellTextValidator;
 
 class TStringGrid : public QAbstractScrollArea, public GridCells {
     Q_OBJECT
 
 public:
     // Bits of the state passed to OnDrawCell.
-    enum DrawState { gdSelected = 1, gdFocused = 2, gdFixed = 4 };
+    enum DrawState {
+        gdSelected = GridPainter::Selected,
+        gdFocused = GridPainter::Focused,
+        gdFixed = GridPainter::Fixed
+    };
 
     explicit TStringGrid(QWidget* parent = nullptr);
     ~TStringGrid() override;
@@ -54,11 +60,11 @@ public:
     // place and no event is raised.
     void MoveRow(int from, int to) override;
 
-    int FixedCols() const { return 1; }
-    int FixedRows() const { return 1; }
-    int ColWidth(int col) const;
+    int FixedCols() const { return GridLayout::kFixedCols; }
+    int FixedRows() const { return GridLayout::kFixedRows; }
+    int ColWidth(int col) const { return FLayout.ColWidth(col); }
     void SetColWidth(int col, int px);
-    int DefaultRowHeight() const { return FDefaultRowHeight; }
+    int DefaultRowHeight() const { return FLayout.RowHeight(); }
     void SetDefaultRowHeight(int px);
 
     // The current cell. Setting a row or column ends editing, collapses the selection
@@ -75,7 +81,7 @@ public:
     int TopRow() const;
     int LeftCol() const;
 
-    bool EditorOpen() const { return FEditorOpen; }
+    bool EditorOpen() const;
     QLineEdit* Editor() const;
 
     // The cell's rectangle in viewport coordinates; empty when no part of it shows.
@@ -116,16 +122,9 @@ protected:
 private:
     enum class GridState { Normal, Selecting, RowMoving };
 
-    int RowPitch() const { return FDefaultRowHeight + kLineWidth; }
-    int FixedHeight() const { return FixedRows() * RowPitch(); }
-    int FixedWidth() const;
-    int VisibleRowCount() const;
-    int RowTop(int row) const;
-    int ColLeft(int col) const;
-    QRect RawCellRect(int col, int row) const;
-    bool RowOnScreen(int row) const;
-    int RowAt(int y) const;
-    int ColAt(int x) const;
+    // The layout as the grid stands now: rows, scroll offsets and viewport size are
+    // read afresh, as scrolling and resizing change them behind the grid's back.
+    const GridLayout& Layout() const;
     int DragRowAt(int y, bool scroll);
     int DragColAt(int x, bool scroll);
     void UpdateScrollBars();
@@ -136,25 +135,25 @@ private:
     void MoveCurrent(int col, int row, bool keepEditor);
     void MoveAnchor(int col, int row);
     void Navigate(QKeyEvent* event);
-    bool TypedTextAcceptable(const QString& text) const;
 
     void ShowEditor();
+    // Opens the editor as a typed character does (the cell's text selected, so that
+    // what comes replaces it) and hands it the event that opened it.
+    void TypeIntoEditor(QEvent* event);
     void HideEditor();
     void LoadEditor();
-    void ReportEditorLeave();
+    // Raises OnSetEditText for the current cell: after each edit, and with the editor's
+    // text once more when it leaves the cell.
+    void ReportEditText(std::string value);
+    QRect EditorRect() const;
     void PlaceEditor();
-    void EditorTextEdited(const QString& text);
+    void EditorEdited(const std::string& bytes);
 
     // A row dropped by the user: moved, followed by the current cell, and reported.
     void DragMoveRow(int from, int to);
-    void PaintCell(QPainter& painter, int col, int row, const QRect& rect);
-    void PaintMoveIndicator(QPainter& painter);
-
-    static constexpr int kLineWidth = 1;
 
     CellTable FCells;
-    std::vector<int> FColWidths;
-    int FDefaultRowHeight = 24;
+    mutable GridLayout FLayout;
     int FCol = 1;
     int FRow = 1;
     // The selection's other corner: it moves when the block is extended, while the
@@ -162,15 +161,7 @@ private:
     int FAnchorCol = 1;
     int FAnchorRow = 1;
 
-    QLineEdit* FEditor = nullptr;
-    CellTextValidator* FValidator = nullptr;
-    bool FEditorOpen = false;
-    // What the editor was loaded with, as text and as the bytes it came from: an editor
-    // text equal to the loaded one stands for exactly those bytes.
-    QString FLoadedText;
-    std::string FLoadedBytes;
-    // The bytes the editor's present text stands for.
-    std::string FEditBytes;
+    CellEditor* FEditor = nullptr;
 
     bool FScrollBarsDirty = false;
     GridState FGridState = GridState::Normal;

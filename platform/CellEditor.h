@@ -1,0 +1,53 @@
+#pragma once
+// The grid's in-place cell editor: a line edit that shows a cell's code-page bytes as
+// text, lets through only changes the cell can keep, and reports each change the user
+// makes as the bytes it stands for. An unchanged text stands for exactly the bytes it
+// was loaded with, so undecodable bytes survive a cell the user only looked at.
+//
+// The grid decides when the editor opens and closes and which cell it serves; the
+// editor knows nothing of cells or positions.
+
+#include <QLineEdit>
+#include <functional>
+#include <string>
+
+class CellTextValidator;
+
+class CellEditor : public QLineEdit {
+    Q_OBJECT
+
+public:
+    explicit CellEditor(QWidget* parent);
+
+    bool IsOpen() const { return FOpen; }
+    // Shows the bytes' text, all of it selected, as the cell's present value. Reports
+    // nothing: a load is not the user's change.
+    void Load(const std::string& bytes);
+    // Shows the editor over rect and gives it the focus.
+    void Open(const QRect& rect);
+    // Hides the editor. If it has the focus, the focus goes to takesFocus first, so it
+    // never wanders to another widget.
+    void Close(QWidget* takesFocus);
+    // Hands an event (a key press, an input method's text) to the editor as if it had
+    // arrived there: the way to type into the editor once it is open.
+    void Deliver(QEvent* event);
+
+    // The bytes the present text stands for.
+    const std::string& Bytes() const { return FEditBytes; }
+
+    // Whether text typed into an empty editor could enter a cell.
+    static bool CanTake(const QString& text);
+
+    // After every change the user makes to the text, with the bytes it now stands for.
+    std::function<void(const std::string& bytes)> OnEdited;
+
+private:
+    void TextEdited(const QString& text);
+
+    CellTextValidator* FValidator = nullptr;
+    bool FOpen = false;
+    // What the editor was loaded with, as text and as the bytes it came from.
+    QString FLoadedText;
+    std::string FLoadedBytes;
+    std::string FEditBytes;
+};
