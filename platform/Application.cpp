@@ -6,6 +6,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <csignal>
 
 namespace application {
 
@@ -16,6 +17,10 @@ QWidget* Owner() {
     return g_mainWindow && g_mainWindow->isVisible() ? g_mainWindow.data() : nullptr;
 }
 } // namespace
+
+void IgnoreFileSizeLimitSignal() {
+    std::signal(SIGXFSZ, SIG_IGN);
+}
 
 QString Title() {
     return QStringLiteral("Quillbook");
