@@ -7,6 +7,8 @@
 //   quill_bench run <file> [repeats [names]] time the commands on it (tab-separated);
 //                                           names picks some (open always runs)
 //   quill_bench peak [<file>]               peak memory of a process that opened it
+//   quill_bench save-loop <file>            open the log, then save it over itself until
+//                                           killed (tools/kill_save.sh)
 //   quill_bench rounds [<rounds>]           resident size over rounds of new entry, save,
 //                                           close and open, and over rounds of the real
 //                                           file dialogs opened and cancelled (under X
@@ -251,6 +253,18 @@ int Rounds(int argc, char** argv) {
     return 0;
 }
 
+int SaveLoop(int argc, char** argv) {
+    if (argc != 3)
+        Fail(QStringLiteral("usage: quill_bench save-loop <file>"));
+    const QString path = QString::fromLocal8Bit(argv[2]);
+    Window window;
+    window.Open(path);
+    for (;;) {
+        window.dialogs.NextFile = path;
+        window.form.sbFileSave->click();
+    }
+}
+
 int Run(int argc, char** argv) {
     if (argc < 3)
         Fail(QStringLiteral("usage: quill_bench run <file> [repeats [names]]"));
@@ -382,5 +396,7 @@ int main(int argc, char** argv) {
         return Peak(argc, argv);
     if (argc >= 2 && std::string(argv[1]) == "rounds")
         return Rounds(argc, argv);
-    Fail(QStringLiteral("usage: quill_bench generate|run|peak|rounds ..."));
+    if (argc >= 2 && std::string(argv[1]) == "save-loop")
+        return SaveLoop(argc, argv);
+    Fail(QStringLiteral("usage: quill_bench generate|run|peak|rounds|save-loop ..."));
 }
