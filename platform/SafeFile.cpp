@@ -8,10 +8,9 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <fcntl.h>
+#include <random>
 #include <string>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -106,23 +105,40 @@ std::string HiddenName(const std::string& target, std::string_view suffix) {
     return folder + "." + base + "." + std::string(suffix);
 }
 
-// Six letters that no other save is likely to pick at the same moment.
+// Six letters that no other save is likely to pick at the same moment; a name that
+// is taken all the same is simply tried again.
 std::string RandomLetters() {
     static constexpr char kLetters[] =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    unsigned char bytes[6];
-    if (::getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
-        // Without the kernel's randomness a clock makes do: a taken name is retried anyway.
-        unsigned long long seed = static_cast<unsigned long long>(::clock()) ^
-                                  static_cast<unsigned long long>(::getpid()) << 20;
-        for (unsigned char& b : bytes)
-            b = static_cast<unsigned char>(seed = seed * 6364136223846793005ULL + 1, seed >> 33);
-    }
-    std::string letters(sizeof bytes, 'x');
-    for (size_t i = 0; i < sizeof bytes; ++i)
-        letters[i] = kLetters[bytes[i] % (sizeof kLetters - 1)];
+    static std::mt19937_64 generator{std::random_device{}()};
+    std::uniform_int_distribution<size_t> pick(0, sizeof kLetters - 2);
+    std::string letters(6, 'x');
+    for (char& c : letters)
+        c = kLetters[pick(generator)];
     return letters;
 }
+
+// A file descriptor that is closed when it goes; Close reports what closing found.
+struct Descriptor {
+    int fd = -1;
+
+    Descriptor() = default;
+    explicit Descriptor(int f) : fd(f) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() {
+        if (fd >= 0)
+            ::close(fd);
+    }
+
+    // A delayed write error of the file system may only show here.
+    void Close() {
+        const int f = fd;
+        fd = -1;
+        if (::close(f) != 0)
+            RaiseErrno(errno);
+    }
+};
 
 // Reading the umask means setting it; only the GUI thread creates files, so
 // setting it back at once is safe.
@@ -175,27 +191,25 @@ int ConsumeStepFault(safefile::Step step) {
 // has no name to remove: closing it is enough for the file system to drop it.
 class TemporaryFile {
 public:
-    int fd = -1;
+    Descriptor file;
 
     ~TemporaryFile() {
-        if (fd >= 0)
-            ::close(fd);
         if (!FName.empty())
             ::unlink(FName.c_str());
     }
 
     // Makes the temporary for target; returns 0 or the system error number.
     int Create(const std::string& target) {
-        fd = OpenUnnamed(FolderOf(target));
-        if (fd >= 0) {
+        file.fd = OpenUnnamed(FolderOf(target));
+        if (file.fd >= 0) {
             FUnnamed = true;
             return 0;
         }
         if (!UnnamedNotSupported(errno))
             return errno;
         std::string name = HiddenName(target, "XXXXXX");
-        fd = ::mkostemp(name.data(), O_CLOEXEC);
-        if (fd < 0)
+        file.fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (file.fd < 0)
             return errno;
         FName = std::move(name);
         return 0;
@@ -206,7 +220,7 @@ public:
     void PutInPlaceOf(const std::string& target) {
         if (FUnnamed)
             GiveName(target);
-        Close();
+        file.Close();
         int err = ConsumeStepFault(safefile::Step::Replace);
         if (err == 0 && ::rename(FName.c_str(), target.c_str()) != 0)
             err = errno;
@@ -219,7 +233,7 @@ private:
     void GiveName(const std::string& target) {
         if (const int err = ConsumeStepFault(safefile::Step::Name))
             RaiseErrno(err);
-        const std::string source = ProcPathOf(fd);
+        const std::string source = ProcPathOf(file.fd);
         for (int attempt = 0; attempt < kNamingAttempts; ++attempt) {
             std::string name = HiddenName(target, RandomLetters());
             if (::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) ==
@@ -231,13 +245,6 @@ private:
                 RaiseErrno(errno);
         }
         RaiseErrno(EEXIST);
-    }
-
-    void Close() {
-        const int f = fd;
-        fd = -1;
-        if (::close(f) != 0)
-            RaiseErrno(errno);
     }
 
     bool FUnnamed = false;
@@ -273,27 +280,18 @@ void TakeOwnerAndMode(int fd, const struct stat* old) {
 // file itself may still be written. Its owner and permission bits stay as they are.
 void WriteInPlace(const std::string& target, const std::function<void(int fd)>& writeAndFlush) {
     // Not blocking: the name may have become a pipe since it was looked at.
-    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (fd < 0)
+    Descriptor file(::open(target.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666));
+    if (file.fd < 0)
         RaiseErrno(errno);
-    struct Closer {
-        int fd;
-        ~Closer() {
-            if (fd >= 0)
-                ::close(fd);
-        }
-    } file{fd};
     struct stat st;
-    if (::fstat(fd, &st) != 0)
+    if (::fstat(file.fd, &st) != 0)
         RaiseErrno(errno);
     if (!S_ISREG(st.st_mode))
         RaiseErrno(EACCES);
-    if (::ftruncate(fd, 0) != 0)
+    if (::ftruncate(file.fd, 0) != 0)
         RaiseErrno(errno);
-    writeAndFlush(fd);
-    file.fd = -1;
-    if (::close(fd) != 0)
-        RaiseErrno(errno);
+    writeAndFlush(file.fd);
+    file.Close();
 }
 
 } // namespace
@@ -369,8 +367,8 @@ void WriteFileSafely(const QString& fileName, const std::function<void(SafeFileW
         }
         RaiseErrno(err);
     }
-    TakeOwnerAndMode(temp.fd, exists ? &old : nullptr);
-    writeAndFlush(temp.fd);
+    TakeOwnerAndMode(temp.file.fd, exists ? &old : nullptr);
+    writeAndFlush(temp.file.fd);
     temp.PutInPlaceOf(target);
     SyncFolder(FolderOf(target));
 }
