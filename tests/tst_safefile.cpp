@@ -3,6 +3,7 @@
 // unnamed files get a named temporary, a file size limit is a full disk, and a folder
 // that refuses new files has its writable files rewritten in place.
 
+#include "FileFacts.h"
 #include "TestWindow.h"
 
 #include "platform/Application.h"
@@ -12,7 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -34,24 +34,10 @@ namespace {
 constexpr int kOrdinaryUser = 4242;
 const char* const kAsUserFlag = "--save-as-user";
 
-// Hidden temporaries get six random letters; tests see them as six #.
-QStringList Entries(const QString& folder) {
-    static const QRegularExpression random(QStringLiteral("^(\\..*\\.)[A-Za-z0-9]{6}$"));
-    QStringList names = QDir(folder).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-    for (QString& name : names)
-        name.replace(random, QStringLiteral("\\1######"));
-    return names;
-}
-
 struct stat StatOf(const QString& path) {
     struct stat st {};
     ::stat(QFile::encodeName(path).constData(), &st);
     return st;
-}
-
-int Mode(const QString& path) {
-    return static_cast<int>(StatOf(path).st_mode & 07777);
 }
 
 // Saves bytes to path; returns 0 or the code of the error raised.
@@ -108,13 +94,13 @@ private slots:
         QStringList seen;
         WriteFileSafely(Path("log.csv"), [&](SafeFileWriter& out) {
             out.Write("new\r\n");
-            seen = Entries(Folder());
+            seen = FolderEntries(Folder());
             out.Write("lines\r\n");
         });
         QCOMPARE(seen, whileWriting);
         QCOMPARE(ReadFileBytes(Path("log.csv")), kNew);
-        QCOMPARE(Mode(Path("log.csv")), 0640);
-        QCOMPARE(Entries(Folder()), QStringList{"log.csv"});
+        QCOMPARE(FileMode(Path("log.csv")), 0640);
+        QCOMPARE(FolderEntries(Folder()), QStringList{"log.csv"});
     }
 
     // A failure after every byte is written and on disk: naming the temporary, or
@@ -139,11 +125,11 @@ private slots:
         safefile::SetStepFaultForTesting(step, error);
         QCOMPARE(Save(Path("log.csv"), kNew), code);
         QCOMPARE(ReadFileBytes(Path("log.csv")), kOld);
-        QCOMPARE(Entries(Folder()), QStringList{"log.csv"});
+        QCOMPARE(FolderEntries(Folder()), QStringList{"log.csv"});
         // A new file that failed leaves nothing at all.
         safefile::SetStepFaultForTesting(step, error);
         QCOMPARE(Save(Path("new.csv"), kNew), code);
-        QCOMPARE(Entries(Folder()), QStringList{"log.csv"});
+        QCOMPARE(FolderEntries(Folder()), QStringList{"log.csv"});
     }
 
     // A process killed in the middle of a save, as by a crash or a power cut.
@@ -162,7 +148,7 @@ private slots:
         QCOMPARE(::waitpid(child, &status, 0), child);
         QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
         QCOMPARE(ReadFileBytes(Path("log.csv")), kOld);
-        QCOMPARE(Entries(Folder()), QStringList{"log.csv"});
+        QCOMPARE(FolderEntries(Folder()), QStringList{"log.csv"});
     }
 
     // With a file size limit below the new file's size, the write fails with EFBIG
@@ -194,11 +180,11 @@ private slots:
             QCOMPARE(WTERMSIG(status), SIGXFSZ);
         }
         QCOMPARE(ReadFileBytes(Path("log.csv")), kOld);
-        QCOMPARE(Entries(Folder()), QStringList{"log.csv"});
+        QCOMPARE(FolderEntries(Folder()), QStringList{"log.csv"});
     }
 
-    // Run as an ordinary user: a folder that refuses new files (owned by root, 0755),
-    // and in it a file the user may or may not write.
+    // Run as an ordinary user: a folder that refuses new files (0555), and in it a file
+    // the user may or may not write.
     void folderRefusingNewFiles_data() {
         QTest::addColumn<bool>("fileThere");
         QTest::addColumn<int>("fileMode");
@@ -206,11 +192,11 @@ private slots:
         QTest::addColumn<int>("folderMode");
         QTest::addColumn<int>("code");
         QTest::addColumn<QByteArray>("bytesAfter");
-        QTest::newRow("own file, written in place") << true << 0640 << true << 0755 << 0 << kNew;
+        QTest::newRow("own file, written in place") << true << 0640 << true << 0555 << 0 << kNew;
         QTest::newRow("someone's file open to all, written in place")
-            << true << 0666 << false << 0755 << 0 << kNew;
-        QTest::newRow("read-only file") << true << 0444 << true << 0755 << 5 << kOld;
-        QTest::newRow("no file yet") << false << 0 << false << 0755 << 5 << QByteArray();
+            << true << 0666 << false << 0555 << 0 << kNew;
+        QTest::newRow("read-only file") << true << 0444 << true << 0555 << 5 << kOld;
+        QTest::newRow("no file yet") << false << 0 << false << 0555 << 5 << QByteArray();
         QTest::newRow("folder open to all, replaced") << true << 0604 << true << 0777 << 0 << kNew;
     }
     void folderRefusingNewFiles() {
@@ -257,12 +243,12 @@ private slots:
         QCOMPARE(worker.exitCode(), code);
 
         ::chmod(QFile::encodeName(folder).constData(), 0755);
-        QCOMPARE(Entries(folder), fileThere ? QStringList{"log.csv"} : QStringList{});
+        QCOMPARE(FolderEntries(folder), fileThere ? QStringList{"log.csv"} : QStringList{});
         if (fileThere) {
             QCOMPARE(ReadFileBytes(file), bytesAfter);
-            QCOMPARE(Mode(file), fileMode);
+            QCOMPARE(FileMode(file), fileMode);
             // Rewritten in place unless the folder let a new file take its place.
-            QCOMPARE(StatOf(file).st_ino == inode, folderMode == 0755);
+            QCOMPARE(StatOf(file).st_ino == inode, folderMode == 0555);
         }
     }
 };
