@@ -9,6 +9,7 @@
 #include <QTranslator>
 
 int main(int argc, char** argv) {
+    application::IgnoreFileSizeLimitSignal();
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Quillbook"));
     QCoreApplication::setApplicationVersion(QStringLiteral(QUILL_FILE_VERSION));

@@ -7,6 +7,13 @@
 //   quill_bench run <file> [repeats [names]] time the commands on it (tab-separated);
 //                                           names picks some (open always runs)
 //   quill_bench peak [<file>]               peak memory of a process that opened it
+//   quill_bench save-loop <file>            open the log, then save it over itself until
+//                                           killed (tools/kill_save.sh)
+//   quill_bench rounds [<rounds>]           resident size over rounds of new entry, save,
+//                                           close and open, and over rounds of the real
+//                                           file dialogs opened and cancelled (under X
+//                                           with QT_QPA_PLATFORMTHEME=gtk3 they are the
+//                                           ones a GNOME desktop would offer)
 //
 // tools/bench.sh runs all of it and compares with Python's csv module.
 
@@ -23,7 +30,9 @@
 #include <QDialog>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -180,6 +189,82 @@ int Peak(int argc, char** argv) {
     return 0;
 }
 
+// The resident size in KB, as the system reports it for the process.
+long ResidentKb() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        Fail(QStringLiteral("can't read /proc/self/status"));
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    }
+    Fail(QStringLiteral("no VmRSS in /proc/self/status"));
+}
+
+// Runs rounds of round, reporting the resident size after the 10th, every 50th and the
+// last.
+void MeasureRounds(const char* name, int rounds, const std::function<void()>& round) {
+    for (int i = 1; i <= rounds; ++i) {
+        round();
+        Settle();
+        if (i == 10 || i % 50 == 0 || i == rounds)
+            std::printf("%s_after_%d_kb\t%ld\n", name, i, ResidentKb());
+    }
+    std::fflush(stdout);
+}
+
+// Cancels the file dialog that the next command opens, as soon as it is shown.
+void CancelNextDialog() {
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            Fail(QStringLiteral("no file dialog showed"));
+        dialog->reject();
+    });
+}
+
+int Rounds(int argc, char** argv) {
+    const int rounds = argc >= 3 ? std::max(10, std::atoi(argv[2])) : 200;
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("rounds.csv"));
+    if (!folder.isValid() || !benchlog::WriteLog(path, 100))
+        Fail(QStringLiteral("can't write the log"));
+    std::printf("start_kb\t%ld\n", ResidentKb());
+
+    Window window;
+    TFmMein& form = window.form;
+    window.Open(path);
+    MeasureRounds("edit_save_close_open", rounds, [&] {
+        form.sbNewItem->click();
+        window.dialogs.NextFile = path;
+        form.sbFileSave->click();
+        form.sbLogClose->click();
+        window.Open(path);
+    });
+
+    // The real dialogs, as the user meets them.
+    dialogs::SetProvider(nullptr);
+    MeasureRounds("real_dialogs_cancelled", rounds, [&] {
+        CancelNextDialog();
+        form.sbFileOpen->click();
+        CancelNextDialog();
+        form.sbFileSave->click();
+    });
+    return 0;
+}
+
+int SaveLoop(int argc, char** argv) {
+    if (argc != 3)
+        Fail(QStringLiteral("usage: quill_bench save-loop <file>"));
+    const QString path = QString::fromLocal8Bit(argv[2]);
+    Window window;
+    window.Open(path);
+    for (;;) {
+        window.dialogs.NextFile = path;
+        window.form.sbFileSave->click();
+    }
+}
+
 int Run(int argc, char** argv) {
     if (argc < 3)
         Fail(QStringLiteral("usage: quill_bench run <file> [repeats [names]]"));
@@ -309,5 +394,9 @@ int main(int argc, char** argv) {
         return Run(argc, argv);
     if (argc >= 2 && std::string(argv[1]) == "peak")
         return Peak(argc, argv);
-    Fail(QStringLiteral("usage: quill_bench generate|run|peak ..."));
+    if (argc >= 2 && std::string(argv[1]) == "rounds")
+        return Rounds(argc, argv);
+    if (argc >= 2 && std::string(argv[1]) == "save-loop")
+        return SaveLoop(argc, argv);
+    Fail(QStringLiteral("usage: quill_bench generate|run|peak|rounds|save-loop ..."));
 }

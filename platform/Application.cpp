@@ -6,6 +6,9 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <csignal>
+#include <new>
+#include <stdexcept>
 
 namespace application {
 
@@ -16,6 +19,10 @@ QWidget* Owner() {
     return g_mainWindow && g_mainWindow->isVisible() ? g_mainWindow.data() : nullptr;
 }
 } // namespace
+
+void IgnoreFileSizeLimitSignal() {
+    std::signal(SIGXFSZ, SIG_IGN);
+}
 
 QString Title() {
     return QStringLiteral("Quillbook");
@@ -39,6 +46,10 @@ void HandleException(const std::exception& error) {
     std::string message;
     if (const auto* own = dynamic_cast<const Exception*>(&error))
         message = own->Message();
+    else if (dynamic_cast<const std::bad_alloc*>(&error) ||
+             dynamic_cast<const std::length_error*>(&error))
+        // The library's own text is the name of its type, and in English.
+        message = cp932::Bytes(QStringLiteral("ﾒﾓﾘが不足しています"));
     else
         message = error.what();
     try {

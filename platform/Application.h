@@ -12,6 +12,10 @@ class QWidget;
 
 namespace application {
 
+// A file size limit (ulimit -f) then makes a write fail with EFBIG, which a save
+// reports as a full disk, where the signal it sends would end the program.
+void IgnoreFileSizeLimitSignal();
+
 // The title shown on error boxes.
 QString Title();
 

@@ -91,6 +91,11 @@ public:
     bool FileDialog(FileDialogRequest& request) override {
         QFileDialog dialog(request.owner);
         dialog.setWindowModality(Qt::ApplicationModal);
+        // Qt's own dialog, not the desktop's: it speaks the program's language (the
+        // translations loaded at start), accepts a name that does not exist in the open
+        // dialog, and gives back all its memory when it goes, where the desktop's
+        // (GTK's) keeps some of every one ever shown.
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
         const QStringList filters = filefilter::ToNameFilters(request.filter);
         dialog.setNameFilters(filters);
         if (request.filterIndex >= 1 && request.filterIndex <= filters.size())

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <random>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,8 +24,15 @@ constexpr long long kStartWritingEvery = 8LL << 20;
 // The kernel gives up on longer chains of links with ELOOP; so do we.
 constexpr int kMaxLinkDepth = 40;
 
+// Names taken by other files in the folder are skipped; this many in a row means
+// something else is wrong.
+constexpr int kNamingAttempts = 100;
+
 long long gFaultAfter = -1;
 int gFaultError = 0;
+safefile::Step gStepFault = safefile::Step::Name;
+int gStepFaultError = 0;
+int gUnnamedRefusal = 0;
 
 [[noreturn]] void RaiseErrno(int err) {
     throw EInOutError(EInOutError::CodeFromErrno(err));
@@ -85,15 +93,52 @@ std::string ResolveLinks(std::string path) {
     RaiseErrno(ELOOP);
 }
 
-std::string TemporaryTemplate(const std::string& target) {
+// Where the temporary for target is made: a hidden name beside it, so that the rename
+// stays within one file system.
+std::string HiddenName(const std::string& target, std::string_view suffix) {
     const size_t slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
     std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
     // Leave room for the dot, the suffix and the six random letters within NAME_MAX.
     if (base.size() > 200)
         base.resize(200);
-    return folder + "." + base + ".XXXXXX";
+    return folder + "." + base + "." + std::string(suffix);
 }
+
+// Six letters that no other save is likely to pick at the same moment; a name that
+// is taken all the same is simply tried again.
+std::string RandomLetters() {
+    static constexpr char kLetters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static std::mt19937_64 generator{std::random_device{}()};
+    std::uniform_int_distribution<size_t> pick(0, sizeof kLetters - 2);
+    std::string letters(6, 'x');
+    for (char& c : letters)
+        c = kLetters[pick(generator)];
+    return letters;
+}
+
+// A file descriptor that is closed when it goes; Close reports what closing found.
+struct Descriptor {
+    int fd = -1;
+
+    Descriptor() = default;
+    explicit Descriptor(int f) : fd(f) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() {
+        if (fd >= 0)
+            ::close(fd);
+    }
+
+    // A delayed write error of the file system may only show here.
+    void Close() {
+        const int f = fd;
+        fd = -1;
+        if (::close(f) != 0)
+            RaiseErrno(errno);
+    }
+};
 
 // Reading the umask means setting it; only the GUI thread creates files, so
 // setting it back at once is safe.
@@ -103,25 +148,107 @@ mode_t CurrentUmask() {
     return mask;
 }
 
-// Owns the temporary file until it has taken the target's place.
-struct TemporaryFile {
-    int fd = -1;
-    std::string path;
-    bool created = false;
+// Naming an unnamed file needs the path /proc gives its descriptor (linking the
+// descriptor itself takes a privilege ordinary users lack).
+std::string ProcPathOf(int fd) {
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
+// An unnamed file in folder, or -1 with errno set.
+int OpenUnnamed(const std::string& folder) {
+    if (gUnnamedRefusal != 0) {
+        errno = gUnnamedRefusal;
+        return -1;
+    }
+    // Without /proc it could never be named: as good as no unnamed files at all.
+    if (::access("/proc/self/fd", X_OK) != 0) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    return ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+}
+
+// A failure a file system gives for unnamed files it does not have: the temporary
+// then gets a name from the start.
+bool UnnamedNotSupported(int err) {
+    return err == EOPNOTSUPP || err == EISDIR || err == EINVAL || err == ENOSYS;
+}
+
+// The folder will not take a new file from us; the target itself may still be writable.
+bool FolderRefusesNewFiles(int err) {
+    return err == EACCES || err == EPERM;
+}
+
+int ConsumeStepFault(safefile::Step step) {
+    if (gStepFaultError == 0 || gStepFault != step)
+        return 0;
+    const int err = gStepFaultError;
+    gStepFaultError = 0;
+    return err;
+}
+
+// Owns the temporary file until it has taken the target's place. An unnamed one
+// has no name to remove: closing it is enough for the file system to drop it.
+class TemporaryFile {
+public:
+    Descriptor file;
 
     ~TemporaryFile() {
-        if (fd >= 0)
-            ::close(fd);
-        if (created)
-            ::unlink(path.c_str());
+        if (!FName.empty())
+            ::unlink(FName.c_str());
     }
 
-    void Close() {
-        const int f = fd;
-        fd = -1;
-        if (::close(f) != 0)
-            RaiseErrno(errno);
+    // Makes the temporary for target; returns 0 or the system error number.
+    int Create(const std::string& target) {
+        file.fd = OpenUnnamed(FolderOf(target));
+        if (file.fd >= 0) {
+            FUnnamed = true;
+            return 0;
+        }
+        if (!UnnamedNotSupported(errno))
+            return errno;
+        std::string name = HiddenName(target, "XXXXXX");
+        file.fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (file.fd < 0)
+            return errno;
+        FName = std::move(name);
+        return 0;
     }
+
+    // Closes the written file and renames it over target; an unnamed one is first
+    // given a hidden name, which is the one moment it can be left behind.
+    void PutInPlaceOf(const std::string& target) {
+        if (FUnnamed)
+            GiveName(target);
+        file.Close();
+        int err = ConsumeStepFault(safefile::Step::Replace);
+        if (err == 0 && ::rename(FName.c_str(), target.c_str()) != 0)
+            err = errno;
+        if (err != 0)
+            RaiseErrno(err);
+        FName.clear(); // it is the target now
+    }
+
+private:
+    void GiveName(const std::string& target) {
+        if (const int err = ConsumeStepFault(safefile::Step::Name))
+            RaiseErrno(err);
+        const std::string source = ProcPathOf(file.fd);
+        for (int attempt = 0; attempt < kNamingAttempts; ++attempt) {
+            std::string name = HiddenName(target, RandomLetters());
+            if (::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) ==
+                0) {
+                FName = std::move(name);
+                return;
+            }
+            if (errno != EEXIST)
+                RaiseErrno(errno);
+        }
+        RaiseErrno(EEXIST);
+    }
+
+    bool FUnnamed = false;
+    std::string FName; // while the temporary has a name of its own
 };
 
 void SyncFolder(const std::string& folder) {
@@ -131,6 +258,40 @@ void SyncFolder(const std::string& folder) {
     // The rename is done; a folder that refuses fsync changes nothing about it.
     [[maybe_unused]] const int refused = ::fsync(fd);
     ::close(fd);
+}
+
+// The new file takes the old one's permission bits and, where allowed, its owner; a
+// file that is new gets the usual 0666 less the umask.
+void TakeOwnerAndMode(int fd, const struct stat* old) {
+    if (old) {
+        // Only root may give a file away; for anyone else a refusal is fine, the
+        // file simply becomes theirs, as any rewrite would make it.
+        if (old->st_uid != ::geteuid() || old->st_gid != ::getegid()) {
+            [[maybe_unused]] const int refused = ::fchown(fd, old->st_uid, old->st_gid);
+        }
+        if (::fchmod(fd, old->st_mode & 07777) != 0)
+            RaiseErrno(errno);
+    } else if (::fchmod(fd, 0666 & ~CurrentUmask()) != 0) {
+        RaiseErrno(errno);
+    }
+}
+
+// The file rewritten where it stands: for a folder that refuses new files, where the
+// file itself may still be written. Its owner and permission bits stay as they are.
+void WriteInPlace(const std::string& target, const std::function<void(int fd)>& writeAndFlush) {
+    // Not blocking: the name may have become a pipe since it was looked at.
+    Descriptor file(::open(target.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666));
+    if (file.fd < 0)
+        RaiseErrno(errno);
+    struct stat st;
+    if (::fstat(file.fd, &st) != 0)
+        RaiseErrno(errno);
+    if (!S_ISREG(st.st_mode))
+        RaiseErrno(EACCES);
+    if (::ftruncate(file.fd, 0) != 0)
+        RaiseErrno(errno);
+    writeAndFlush(file.fd);
+    file.Close();
 }
 
 } // namespace
@@ -191,34 +352,24 @@ void WriteFileSafely(const QString& fileName, const std::function<void(SafeFileW
     if (exists && !S_ISREG(old.st_mode))
         RaiseErrno(EACCES);
 
-    TemporaryFile temp;
-    temp.path = TemporaryTemplate(target);
-    temp.fd = ::mkostemp(temp.path.data(), O_CLOEXEC);
-    if (temp.fd < 0)
-        RaiseErrno(errno);
-    temp.created = true;
-
-    if (exists) {
-        // Only root may give a file away; for anyone else a refusal is fine, the
-        // file simply becomes theirs, as any rewrite would make it.
-        if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
-            [[maybe_unused]] const int refused = ::fchown(temp.fd, old.st_uid, old.st_gid);
-        }
-        if (::fchmod(temp.fd, old.st_mode & 07777) != 0)
+    const auto writeAndFlush = [&produce](int fd) {
+        SafeFileWriter writer(fd);
+        produce(writer);
+        writer.Flush();
+        if (::fsync(fd) != 0)
             RaiseErrno(errno);
-    } else if (::fchmod(temp.fd, 0666 & ~CurrentUmask()) != 0) {
-        RaiseErrno(errno);
+    };
+    TemporaryFile temp;
+    if (const int err = temp.Create(target)) {
+        if (FolderRefusesNewFiles(err)) {
+            WriteInPlace(target, writeAndFlush);
+            return;
+        }
+        RaiseErrno(err);
     }
-
-    SafeFileWriter writer(temp.fd);
-    produce(writer);
-    writer.Flush();
-    if (::fsync(temp.fd) != 0)
-        RaiseErrno(errno);
-    temp.Close();
-    if (::rename(temp.path.c_str(), target.c_str()) != 0)
-        RaiseErrno(errno);
-    temp.created = false; // it is the target now
+    TakeOwnerAndMode(temp.file.fd, exists ? &old : nullptr);
+    writeAndFlush(temp.file.fd);
+    temp.PutInPlaceOf(target);
     SyncFolder(FolderOf(target));
 }
 
@@ -226,5 +377,14 @@ namespace safefile {
 void SetWriteFaultForTesting(long long afterBytes, int error) {
     gFaultAfter = afterBytes < 0 ? -1 : afterBytes;
     gFaultError = error;
+}
+
+void SetStepFaultForTesting(Step step, int error) {
+    gStepFault = step;
+    gStepFaultError = error;
+}
+
+void SetUnnamedRefusedForTesting(int error) {
+    gUnnamedRefusal = error;
 }
 } // namespace safefile

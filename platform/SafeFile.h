@@ -2,7 +2,10 @@
 // Replacing a file so that a failed write never destroys what was there: the new
 // contents go to a temporary file in the same folder, and only when all of them
 // are written and on disk does a rename put that file in the old one's place.
-// Errors are raised as EInOutError with the code of the failing system call.
+// The temporary is made without a name where the file system allows it, so a
+// crash or a power cut in the middle leaves nothing behind; it is named only just
+// before the rename. Errors are raised as EInOutError with the code of the failing
+// system call.
 
 #include <QString>
 #include <cstddef>
@@ -37,6 +40,10 @@ private:
 // finally points to is replaced and the link stays as it is. On any failure,
 // including an exception from produce, the temporary file is removed and the old
 // file is left untouched.
+//
+// Where the folder refuses new files (no permission) but the file itself may be
+// written, the file is rewritten in place instead, as editors do: then a failure
+// part-way leaves the file holding what was written before it.
 void WriteFileSafely(const QString& fileName, const std::function<void(SafeFileWriter&)>& produce);
 
 namespace safefile {
@@ -45,4 +52,16 @@ namespace safefile {
 // would. A negative afterBytes disarms it. Permissions cannot make writes fail
 // when the tests run as root, hence this.
 void SetWriteFaultForTesting(long long afterBytes, int error);
+
+// The steps after the last byte is written and flushed to disk.
+enum class Step {
+    Name,    // giving the unnamed temporary its hidden name
+    Replace, // renaming the temporary over the target
+};
+// Test seam: the next save fails at step with the system error number error, as if
+// the system call had. 0 disarms it.
+void SetStepFaultForTesting(Step step, int error);
+// Test seam: while error is not 0, creating an unnamed temporary fails with it, as
+// on a file system that has no unnamed files (EOPNOTSUPP).
+void SetUnnamedRefusedForTesting(int error);
 } // namespace safefile

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
+#include <sys/sysinfo.h>
 #include <unistd.h>
 
 namespace {
@@ -59,6 +60,30 @@ ssize_t ReadSome(int fd, char* buffer, size_t count) {
     if (n > 0 && gReadFaultAfter >= 0)
         gReadFaultAfter -= n;
     return n;
+}
+
+// Only a regular file is a log; a folder, a device, a pipe or a socket is refused.
+void RefuseUnlessRegular(const struct stat& st) {
+    if (S_ISDIR(st.st_mode))
+        RaiseErrno(EISDIR);
+    if (!S_ISREG(st.st_mode))
+        RaiseErrno(EACCES);
+}
+
+// Opening holds a log about this many times over at its peak: its lines here, then
+// its rows in the grid.
+constexpr unsigned long long kCopiesWhileOpening = 3;
+
+// A file that could not be held fails before a byte is read, rather than when memory
+// runs out part-way (which may take the whole machine down with it first).
+void RefuseUnlessItFits(long long size) {
+    struct sysinfo info;
+    if (::sysinfo(&info) != 0)
+        return;
+    const unsigned long long memory =
+        (static_cast<unsigned long long>(info.totalram) + info.totalswap) * info.mem_unit;
+    if (static_cast<unsigned long long>(size) > memory / kCopiesWhileOpening)
+        throw Exception(cp932::Bytes(QStringLiteral("ﾌｧｲﾙが大きすぎて開けません")));
 }
 
 struct FileDescriptor {
@@ -292,19 +317,23 @@ void TLightStrings::Error() const {
 void TLightStrings::LoadFromFile(const QString& fileName) {
     Clear();
     const QByteArray name = QFile::encodeName(fileName);
-    FileDescriptor file{::open(name.constData(), O_RDONLY | O_CLOEXEC)};
-    if (file.fd < 0)
-        RaiseErrno(errno);
+    // A pipe with no writer would hold the whole program until one came: look at what
+    // the name is before opening it.
     struct stat st;
+    if (::stat(name.constData(), &st) == 0)
+        RefuseUnlessRegular(st);
+    FileDescriptor file{::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
+    if (file.fd < 0)
+        RaiseErrno(errno == ENXIO ? EACCES : errno); // a socket, or a device with nothing behind it
+    // The name may have been given to something else since.
     if (::fstat(file.fd, &st) != 0)
         RaiseErrno(errno);
-    // Opening a folder succeeds on Linux; reading it would not.
-    if (S_ISDIR(st.st_mode))
-        RaiseErrno(EISDIR);
+    RefuseUnlessRegular(st);
+    RefuseUnlessItFits(static_cast<long long>(st.st_size));
     SetCapacity(SlotsFor(static_cast<long long>(st.st_size)));
     // The lines with their CR LF take about the file's bytes; room that stays unused is
     // never touched and costs no memory.
-    if (S_ISREG(st.st_mode) && st.st_size > 0)
+    if (st.st_size > 0)
         FText.Reserve(static_cast<size_t>(st.st_size) + 2);
     ReadLines(file.fd);
     file.Close();

@@ -10,6 +10,8 @@
 
 #include <QTest>
 #include <cerrno>
+#include <new>
+#include <vector>
 
 class ApplicationTest : public QObject {
     Q_OBJECT
@@ -34,7 +36,8 @@ void ApplicationTest::errorBoxAppendsFullStop_data() {
                               << QStringLiteral("'abc' は日付または時刻ではありません.");
     QTest::newRow("letter") << QStringLiteral("abc") << QStringLiteral("abc.");
     QTest::newRow("full stop") << QStringLiteral("done.") << QStringLiteral("done.");
-    QTest::newRow("closing paren") << QStringLiteral("I/O ｴﾗｰ (9)") << QStringLiteral("I/O ｴﾗｰ (9)");
+    QTest::newRow("closing paren")
+        << QStringLiteral("I/O ｴﾗｰ (9)") << QStringLiteral("I/O ｴﾗｰ (9)");
     QTest::newRow("blank") << QStringLiteral("x ") << QStringLiteral("x ");
     QTest::newRow("half-width katakana") << QStringLiteral("ｴﾗｰ") << QStringLiteral("ｴﾗｰ.");
     QTest::newRow("empty") << QString() << QString();
@@ -92,24 +95,39 @@ void ApplicationTest::handlerErrorShowsBoxAndGoesOn() {
     ScriptedDialogs dialogs;
     bool after = false;
     application::Run([] { throw EInOutError(2); });
-    application::Run([] { throw EConvertError(cp932::Bytes(QStringLiteral("'x' は日付または時刻ではありません"))); });
+    application::Run([] {
+        throw EConvertError(cp932::Bytes(QStringLiteral("'x' は日付または時刻ではありません")));
+    });
+    application::Run([] { throw std::bad_alloc(); });
+    application::Run([] { std::vector<char>().reserve(~size_t{0}); });
     application::Run([&] { after = true; });
     QVERIFY(after);
     const auto errors = dialogs.askedOf(ScriptedDialogs::Kind::Error);
-    QCOMPARE(errors.size(), size_t(2));
+    QCOMPARE(errors.size(), size_t(4));
     QCOMPARE(errors[0].text, QStringLiteral("ﾌｧｲﾙが見つかりません."));
     QCOMPARE(errors[0].caption, application::Title());
     QCOMPARE(errors[1].text, QStringLiteral("'x' は日付または時刻ではありません."));
+    // Out of memory, and a size beyond what a container can hold.
+    QCOMPARE(errors[2].text, QStringLiteral("ﾒﾓﾘが不足しています."));
+    QCOMPARE(errors[3].text, QStringLiteral("ﾒﾓﾘが不足しています."));
 }
 
 void ApplicationTest::fileDialogAppendsDefaultExtension_data() {
     QTest::addColumn<QString>("defaultExt");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("result");
-    QTest::newRow("appended") << "csv" << "/tmp/diary" << "/tmp/diary.csv";
-    QTest::newRow("own extension kept") << "csv" << "/tmp/diary.txt" << "/tmp/diary.txt";
-    QTest::newRow("dot in folder only") << "txt" << "/tmp/a.b/diary" << "/tmp/a.b/diary.txt";
-    QTest::newRow("no default") << "" << "/tmp/diary" << "/tmp/diary";
+    QTest::newRow("appended") << "csv"
+                              << "/tmp/diary"
+                              << "/tmp/diary.csv";
+    QTest::newRow("own extension kept") << "csv"
+                                        << "/tmp/diary.txt"
+                                        << "/tmp/diary.txt";
+    QTest::newRow("dot in folder only") << "txt"
+                                        << "/tmp/a.b/diary"
+                                        << "/tmp/a.b/diary.txt";
+    QTest::newRow("no default") << ""
+                                << "/tmp/diary"
+                                << "/tmp/diary";
 }
 
 void ApplicationTest::fileDialogAppendsDefaultExtension() {
@@ -136,12 +154,18 @@ void ApplicationTest::fileDialogAppendsDefaultExtension() {
 void ApplicationTest::changeFileExt_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("result");
-    QTest::newRow("replaced") << "/home/u/diary.txt" << "/home/u/diary.csv";
-    QTest::newRow("appended") << "/home/u/diary" << "/home/u/diary.csv";
-    QTest::newRow("last dot only") << "/home/u/a.b.qbk" << "/home/u/a.b.csv";
-    QTest::newRow("dot in a folder") << "/home/u.v/diary" << "/home/u.v/diary.csv";
-    QTest::newRow("japanese") << "/home/日記/表.txt" << "/home/日記/表.csv";
-    QTest::newRow("emoji folder") << "/home/日記🗒/x" << "/home/日記🗒/x.csv";
+    QTest::newRow("replaced") << "/home/u/diary.txt"
+                              << "/home/u/diary.csv";
+    QTest::newRow("appended") << "/home/u/diary"
+                              << "/home/u/diary.csv";
+    QTest::newRow("last dot only") << "/home/u/a.b.qbk"
+                                   << "/home/u/a.b.csv";
+    QTest::newRow("dot in a folder") << "/home/u.v/diary"
+                                     << "/home/u.v/diary.csv";
+    QTest::newRow("japanese") << "/home/日記/表.txt"
+                              << "/home/日記/表.csv";
+    QTest::newRow("emoji folder") << "/home/日記🗒/x"
+                                  << "/home/日記🗒/x.csv";
 }
 
 void ApplicationTest::changeFileExt() {

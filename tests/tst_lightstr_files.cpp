@@ -4,6 +4,7 @@
 #include "platform/Errors.h"
 #include "platform/SafeFile.h"
 #include "storage/LightStr.h"
+#include "support/FileFacts.h"
 #include "support/ListBytes.h"
 
 #include <QByteArrayList>
@@ -33,22 +34,10 @@ QByteArray ReadBytes(const QString& path) {
     return f.readAll();
 }
 
-int Mode(const QString& path) {
-    struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return -1;
-    return static_cast<int>(st.st_mode & 07777);
-}
-
 QByteArray LinkText(const QString& path) {
     char buffer[4096];
     const ssize_t n = ::readlink(QFile::encodeName(path).constData(), buffer, sizeof buffer);
     return n < 0 ? QByteArray("<no link>") : QByteArray(buffer, n);
-}
-
-QStringList Entries(const QString& folder) {
-    return QDir(folder).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 // Texts of the input/output error codes, in the code page.
@@ -184,7 +173,7 @@ private slots:
         list.SaveToFile(path);
         QCOMPARE(ReadBytes(path), bytes);
         QCOMPARE(Contents(list), strings);
-        QCOMPARE(Entries(Folder()), QStringList{"out.csv"});
+        QCOMPARE(FolderEntries(Folder()), QStringList{"out.csv"});
     }
 
     void saveThenLoadGivesTheSameStrings() {
@@ -300,7 +289,7 @@ private slots:
             QCOMPARE(Q(e.Message()), message);
         }
         QCOMPARE(ReadBytes(path), old);
-        QCOMPARE(Entries(Folder()), QStringList{"log.csv"});
+        QCOMPARE(FolderEntries(Folder()), QStringList{"log.csv"});
         QCOMPARE(list.FCount(), 200000);
     }
 
@@ -312,7 +301,7 @@ private slots:
                                      throw std::runtime_error("stopped");
                                  }));
         QCOMPARE(ReadBytes(path), B("old\r\n"));
-        QCOMPARE(Entries(Folder()), QStringList{"log.csv"});
+        QCOMPARE(FolderEntries(Folder()), QStringList{"log.csv"});
     }
 
     void saveKeepsPermissions_data() {
@@ -331,7 +320,7 @@ private slots:
         Fill(list, {"new"});
         list.SaveToFile(path);
         QCOMPARE(ReadBytes(path), B("new\r\n"));
-        QCOMPARE(Mode(path), mode);
+        QCOMPARE(FileMode(path), mode);
     }
 
     void newFileFollowsTheUmask_data() {
@@ -356,7 +345,7 @@ private slots:
             throw;
         }
         ::umask(before);
-        QCOMPARE(Mode(path), mode);
+        QCOMPARE(FileMode(path), mode);
     }
 
     void saveThroughLinksReplacesTheTarget() {
@@ -370,12 +359,12 @@ private slots:
         Fill(list, {"new"});
         list.SaveToFile(Path("link"));
         QCOMPARE(ReadBytes(Path("sub/real.csv")), B("new\r\n"));
-        QCOMPARE(Mode(Path("sub/real.csv")), 0640);
+        QCOMPARE(FileMode(Path("sub/real.csv")), 0640);
         QCOMPARE(QFileInfo(Path("link")).isSymLink(), true);
         QCOMPARE(LinkText(Path("link")), QByteArray("sub/mid"));
         QCOMPARE(QFileInfo(Path("sub/mid")).isSymLink(), true);
-        QCOMPARE(Entries(Folder()), (QStringList{"link", "sub"}));
-        QCOMPARE(Entries(Path("sub")), (QStringList{"mid", "real.csv"}));
+        QCOMPARE(FolderEntries(Folder()), (QStringList{"link", "sub"}));
+        QCOMPARE(FolderEntries(Path("sub")), (QStringList{"mid", "real.csv"}));
 
         TLightStrings back;
         back.LoadFromFile(Path("link"));
@@ -393,8 +382,8 @@ private slots:
         list.SaveToFile(Path("a/link.csv"));
         QCOMPARE(ReadBytes(Path("b/real.csv")), B("new\r\n"));
         QCOMPARE(QFileInfo(Path("a/link.csv")).isSymLink(), true);
-        QCOMPARE(Entries(Path("a")), QStringList{"link.csv"});
-        QCOMPARE(Entries(Path("b")), QStringList{"real.csv"});
+        QCOMPARE(FolderEntries(Path("a")), QStringList{"link.csv"});
+        QCOMPARE(FolderEntries(Path("b")), QStringList{"real.csv"});
     }
 
     void saveThroughDanglingLinkCreatesItsTarget() {
@@ -404,7 +393,7 @@ private slots:
         list.SaveToFile(Path("link.csv"));
         QCOMPARE(ReadBytes(Path("later.csv")), B("first\r\n"));
         QCOMPARE(QFileInfo(Path("link.csv")).isSymLink(), true);
-        QCOMPARE(Entries(Folder()), (QStringList{"later.csv", "link.csv"}));
+        QCOMPARE(FolderEntries(Folder()), (QStringList{"later.csv", "link.csv"}));
     }
 
     void saveErrors_data() {
@@ -432,11 +421,11 @@ private slots:
             QCOMPARE(e.ErrorCode(), code);
             QCOMPARE(Q(e.Message()), message);
         }
-        QCOMPARE(Entries(Folder()), (QStringList{"folder", "pipe", "plain.txt"}));
+        QCOMPARE(FolderEntries(Folder()), (QStringList{"folder", "pipe", "plain.txt"}));
         struct stat st;
         QCOMPARE(::stat(QFile::encodeName(Path("pipe")).constData(), &st), 0);
         QVERIFY(S_ISFIFO(st.st_mode));
-        QCOMPARE(Entries(Path("folder")), QStringList{});
+        QCOMPARE(FolderEntries(Path("folder")), QStringList{});
         QCOMPARE(ReadBytes(Path("plain.txt")), B("p\r\n"));
     }
 };

@@ -16,6 +16,32 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <cerrno>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+// A socket's name in the folder; the socket itself is gone, its name stays.
+void MakeSocketFile(const QString& name) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray encoded = QFile::encodeName(name);
+    QVERIFY(size_t(encoded.size()) < sizeof address.sun_path);
+    std::memcpy(address.sun_path, encoded.constData(), size_t(encoded.size()));
+    QCOMPARE(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ::close(fd);
+}
+
+// A file of size bytes that takes no room on the disk.
+void MakeSparseFile(const QString& name, long long size) {
+    QFile file(name);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.resize(size));
+}
+} // namespace
 
 class LogFilesTest : public QObject {
     Q_OBJECT
@@ -273,6 +299,15 @@ void LogFilesTest::failedOpenLeavesLogAsItWas_data() {
     QTest::addColumn<QString>("error");
     QTest::newRow("missing") << "missing.csv" << QStringLiteral("ﾌｧｲﾙが見つかりません.");
     QTest::newRow("folder") << "folder" << QStringLiteral("ﾌｧｲﾙへのｱｸｾｽが拒否されました.");
+    // None of these may block the window: a pipe nobody writes to, a device without end.
+    const QString denied = QStringLiteral("ﾌｧｲﾙへのｱｸｾｽが拒否されました.");
+    QTest::newRow("pipe") << "pipe" << denied;
+    QTest::newRow("link to a pipe") << "pipe-link" << denied;
+    QTest::newRow("socket") << "socket" << denied;
+    QTest::newRow("/dev/null") << "/dev/null" << denied;
+    QTest::newRow("/dev/zero") << "/dev/zero" << denied;
+    QTest::newRow("larger than memory")
+        << "huge.csv" << QStringLiteral("ﾌｧｲﾙが大きすぎて開けません.");
 }
 
 void LogFilesTest::failedOpenLeavesLogAsItWas() {
@@ -280,13 +315,17 @@ void LogFilesTest::failedOpenLeavesLogAsItWas() {
     QFETCH(QString, error);
     ScriptedDialogs dialogs;
     QDir(dir.path()).mkdir(QStringLiteral("folder"));
+    QCOMPARE(::mkfifo(QFile::encodeName(path("pipe")).constData(), 0644), 0);
+    QVERIFY(QFile::link(path("pipe"), path("pipe-link")));
+    MakeSocketFile(path("socket"));
+    MakeSparseFile(path("huge.csv"), 1LL << 40);
     WriteFileBytes(path("first.csv"), QByteArray("a,b,c\r\nd,e,f\r\n"));
     auto w = MakeTestWindow();
     dialogs.AnswerFile(path("first.csv"));
     w->Open1->Click();
     w->sbNewItemND->click();
     dialogs.AnswerMessage(mb::IDNO);
-    dialogs.AnswerFile(path(name));
+    dialogs.AnswerFile(QDir(dir.path()).filePath(name)); // absolute names stay
     w->sbFileOpen->click();
     const auto errors = dialogs.askedOf(ScriptedDialogs::Kind::Error);
     QCOMPARE(errors.size(), size_t(1));

@@ -3,7 +3,8 @@
 # Release (build-bench), generates realistic logs in a temporary folder, times the
 # program's commands on them through its real window, measures the peak memory of a
 # process that opened each log, times Python's csv module and a plain copy on the same
-# files, and prints a Markdown table with the ratios and a check of each target.
+# files, and prints a Markdown table with the ratios and a check of each target; then the
+# resident size over 200 rounds of commands and of the file dialogs.
 #
 #   bash tools/bench.sh                      all three sizes
 #   QUILL_BENCH_SIZES="10000 100000" bash tools/bench.sh
@@ -48,3 +49,16 @@ for n in "${sizes[@]}"; do
     done
 done
 python3 "$here/bench/compare.py" table "$work" "${sizes[@]}"
+
+# Memory over many commands. Under X with the GTK platform theme, where installed, so that
+# the file dialogs are built as on a GNOME desktop; offscreen otherwise.
+echo
+echo "Resident size over rounds (KB):"
+if command -v xvfb-run >/dev/null &&
+   ls /usr/lib/*/qt6/plugins/platformthemes/libqgtk3.so >/dev/null 2>&1; then
+    echo "(X server, GTK platform theme)"
+    quiet env QT_QPA_PLATFORM=xcb QT_QPA_PLATFORMTHEME=gtk3 xvfb-run -a "$bench" rounds 200
+else
+    echo "(offscreen)"
+    quiet "$bench" rounds 200
+fi
