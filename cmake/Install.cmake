@@ -38,7 +38,8 @@ install(FILES ${QUILL_ICON_SVG}
 # Debian package. The shared libraries' packages come from dpkg-shlibdeps; what the
 # program loads only at run time is named here: Qt's SVG plugins (the toolbar images
 # and the window icon are SVG), the Japanese texts of Qt's standard dialogs and
-# buttons, and a Japanese Gothic font for the whole window.
+# buttons, and IPAGothic for the whole window, whose half-width digits keep the
+# layout's widths (a proportional Gothic cuts the last digit of a date).
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quillbook)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -52,7 +53,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libqt6svg6, qt6-translations-l10n, fonts-ipafont-gothic | fonts-noto-cjk")
+    "libqt6svg6, qt6-translations-l10n, fonts-ipafont-gothic")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
 # The summary above is the synopsis line; this is the extended description.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION

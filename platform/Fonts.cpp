@@ -6,12 +6,13 @@ namespace fonts {
 
 QFont JapaneseGothic(int pixelSize) {
     QFont font;
-    // IPAPGothic shares the system font's proportional metrics; the others are the
-    // Japanese Gothics Linux desktops usually carry.
+    // The system Gothic where it is installed; otherwise Linux Japanese Gothics whose
+    // half-width glyphs are half an em. The proportional ones (IPAPGothic, VL PGothic,
+    // Noto Sans CJK JP) draw digits wider and would cut the last digit of a date, so
+    // they are not listed.
     font.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"),
-                      QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic"),
-                      QStringLiteral("Noto Sans CJK JP"), QStringLiteral("VL PGothic"),
-                      QStringLiteral("TakaoPGothic")});
+                      QStringLiteral("IPAGothic"), QStringLiteral("TakaoGothic"),
+                      QStringLiteral("VL Gothic"), QStringLiteral("Noto Sans Mono CJK JP")});
     font.setPixelSize(pixelSize);
     font.setStyleHint(QFont::SansSerif);
     return font;
