@@ -34,15 +34,16 @@ std::optional<std::string> EditStamp(QWidget* owner, std::string_view stamp,
     FmDateEdit = scope.form.get();
     FmDateEdit->MaskEdit1->SetText(cp932::ToUnicode(dateText));
     FmDateEdit->MaskEdit2->SetText(cp932::ToUnicode(timeText));
+    const std::string shownDate = FmDateEdit->DateText();
+    const std::string shownTime = FmDateEdit->TimeText();
     if (dialogs::Provider().ShowModal(FmDateEdit) != 1)
         return std::nullopt;
 
-    // The fields hold digits, blanks and separators only.
-    std::string date = cp932::Bytes(FmDateEdit->MaskEdit1->Text());
-    if (cp932::TrimView(date) == "/  /")
-        date.clear();
-    std::string time = cp932::Bytes(FmDateEdit->MaskEdit2->Text());
-    if (cp932::TrimView(time) == ":  :")
-        time.clear();
+    const std::string date = FmDateEdit->DateText();
+    const std::string time = FmDateEdit->TimeText();
+    // Fields left as they were give the stamp back as it was, byte for byte, whatever
+    // form it was read from (a date alone, an hour with a leading zero).
+    if (!shownDate.empty() && date == shownDate && time == shownTime)
+        return std::string(stamp);
     return date + ' ' + time;
 }

@@ -9,7 +9,9 @@
 
 #include <QKeyEvent>
 #include <QPushButton>
+#include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 TFmDateEdit* FmDateEdit = nullptr;
@@ -18,12 +20,15 @@ namespace {
 
 constexpr char16_t kEnter = 13;
 
-bool IsBlankDate(const std::string& text) {
-    return cp932::TrimView(text) == "/  /";
-}
+// The design: two 81-pixel fields side by side in a 192-pixel form.
+constexpr int kFieldWidth = 81;
+constexpr int kFormWidth = 192;
 
-bool IsBlankTime(const std::string& text) {
-    return cp932::TrimView(text) == ":  :";
+// blankPattern is what the field's text reads with no digit in it, trimmed.
+std::string StampPart(const TMaskEdit& field, std::string_view blankPattern) {
+    const std::string text = cp932::Bytes(field.Text());
+    const std::string_view part = cp932::TrimView(text);
+    return part == blankPattern ? std::string() : std::string(part);
 }
 
 } // namespace
@@ -34,19 +39,25 @@ TFmDateEdit::TFmDateEdit(const FormatSettings& fs, int currentYear, QWidget* par
     setWindowTitle(QStringLiteral("DateEditor"));
     setFont(fonts::JapaneseGothic(12));
     move(200, 107);
-    resize(192, 130);
 
     MaskEdit1 = new TMaskEdit(this);
     MaskEdit1->setObjectName(QStringLiteral("MaskEdit1"));
     MaskEdit1->setFont(fonts::JapaneseGothic(16));
-    MaskEdit1->setGeometry(16, 24, 81, 24);
     MaskEdit1->SetEditMask(DateMask(fs));
 
     MaskEdit2 = new TMaskEdit(this);
     MaskEdit2->setObjectName(QStringLiteral("MaskEdit2"));
     MaskEdit2->setFont(fonts::JapaneseGothic(16));
-    MaskEdit2->setGeometry(96, 24, 81, 24);
     MaskEdit2->SetEditMask(TimeMask());
+
+    // The design's fields hold two-digit years. A field whose mask needs more room (a
+    // four-digit year) grows to show it whole, and what lies to its right moves over.
+    const int dateWidth = std::max(kFieldWidth, MaskEdit1->FittingWidth());
+    const int timeWidth = std::max(kFieldWidth, MaskEdit2->FittingWidth());
+    const int grown = dateWidth - kFieldWidth + timeWidth - kFieldWidth;
+    MaskEdit1->setGeometry(16, 24, dateWidth, 24);
+    MaskEdit2->setGeometry(96 + dateWidth - kFieldWidth, 24, timeWidth, 24);
+    resize(kFormWidth + grown, 130);
 
     Button1 = new QPushButton(QStringLiteral("OK"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
@@ -124,9 +135,18 @@ QString TFmDateEdit::TimeMask() {
     return QStringLiteral("!99:99:99;1;_");
 }
 
+std::string TFmDateEdit::DateText() const {
+    return StampPart(*MaskEdit1, "/  /");
+}
+
+std::string TFmDateEdit::TimeText() const {
+    return StampPart(*MaskEdit2, ":  :");
+}
+
 void TFmDateEdit::Button1Click() {
-    const std::string date = cp932::Bytes(MaskEdit1->Text());
-    if (!IsBlankDate(date)) {
+    // The texts tested are the ones the stamp will be made of.
+    const std::string date = DateText();
+    if (!date.empty()) {
         try {
             (void)StrToDateTime(date, FFormat, FCurrentYear);
         } catch (const EConvertError&) {
@@ -135,8 +155,8 @@ void TFmDateEdit::Button1Click() {
             return;
         }
     }
-    const std::string time = cp932::Bytes(MaskEdit2->Text());
-    if (!IsBlankTime(time)) {
+    const std::string time = TimeText();
+    if (!time.empty()) {
         // A time is only read after a date, so a blank date fails here too.
         try {
             (void)StrToDateTime(date + ' ' + time, FFormat, FCurrentYear);

@@ -7,6 +7,7 @@
 #include <QChar>
 #include <QDialog>
 #include <QString>
+#include <string>
 
 class QPushButton;
 class TMaskEdit;
@@ -22,6 +23,11 @@ public:
     TMaskEdit* MaskEdit2; // time
     QPushButton* Button1; // OK
     QPushButton* Button2; // Cancel
+
+    // The fields' parts of a stamp: a field's text without the blanks it adds to align
+    // its groups, and empty when the field is blank.
+    std::string DateText() const;
+    std::string TimeText() const;
 
     // Checks the fields; closes with result 1 when both pass, otherwise reports the
     // first failure and stays open.

@@ -5,6 +5,9 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStringList>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <algorithm>
 #include <iterator>
 
 namespace {
@@ -186,6 +189,29 @@ void TMaskEdit::SetText(const QString& text) {
         start += width;
     }
     Render(0);
+}
+
+int TMaskEdit::FittingWidth() const {
+    const QFontMetrics metrics(font());
+    int digit = metrics.horizontalAdvance(FBlank);
+    for (char c = '0'; c <= '9'; ++c)
+        digit = std::max(digit, metrics.horizontalAdvance(QLatin1Char(c)));
+    int text = 0;
+    for (int i = 0; i < Length(); ++i)
+        text += FIsDigit[i] ? digit : metrics.horizontalAdvance(FValue[i]);
+    // What the line edit adds around its text before it scrolls: a pixel for the cursor,
+    // room for glyphs reaching past their advance, its two-pixel margins on either side,
+    // the text margins, then the style's frame.
+    constexpr int kLineEditMargin = 2;
+    const QMargins margins = textMargins() + contentsMargins();
+    const int inner = text + 1 + std::max(0, -metrics.minLeftBearing()) +
+                      std::max(0, -metrics.minRightBearing()) + 2 * kLineEditMargin +
+                      margins.left() + margins.right();
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    return style()
+        ->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(inner, height()), this)
+        .width();
 }
 
 void TMaskEdit::keyPressEvent(QKeyEvent* event) {

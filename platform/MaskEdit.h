@@ -28,6 +28,10 @@ public:
     // positions from the left. Characters that are not digits are dropped.
     void SetText(const QString& text);
 
+    // The width at which the field shows every position of its mask at once in its
+    // font, the widest digit in each digit place, without scrolling.
+    int FittingWidth() const;
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

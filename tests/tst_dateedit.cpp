@@ -110,6 +110,8 @@ private slots:
     void dateMaskFollowsShortDateForm();
     void formAsDesigned_data();
     void formAsDesigned();
+    void fieldsShowTheirWholeText_data();
+    void fieldsShowTheirWholeText();
     void formKeyPressWrapsAndConsumesEnterOnly();
 
     void editStamp_data();
@@ -321,13 +323,18 @@ void TestDateEdit::formAsDesigned_data() {
     QTest::addColumn<QString>("dateText");
     QTest::addColumn<QString>("dateShown");
     QTest::addColumn<int>("dateMaxLength");
+    // The design's 81-pixel fields hold a two-digit year; a four-digit one takes 14
+    // pixels more in the window's font, and the time field and the form move over.
+    QTest::addColumn<int>("dateWidth");
+    QTest::addColumn<int>("timeLeft");
+    QTest::addColumn<int>("formWidth");
 
     QTest::newRow("default") << "default"
                              << "    /  /  "
-                             << "____/__/__" << 10;
+                             << "____/__/__" << 10 << 95 << 110 << 206;
     QTest::newRow("yy/MM/dd") << "yy"
                               << "  /  /  "
-                              << "__/__/__" << 8;
+                              << "__/__/__" << 8 << 81 << 96 << 192;
 }
 
 void TestDateEdit::formAsDesigned() {
@@ -335,16 +342,19 @@ void TestDateEdit::formAsDesigned() {
     QFETCH(QString, dateText);
     QFETCH(QString, dateShown);
     QFETCH(int, dateMaxLength);
+    QFETCH(int, dateWidth);
+    QFETCH(int, timeLeft);
+    QFETCH(int, formWidth);
 
     TFmDateEdit form(Settings(settings), kYear);
     QCOMPARE(form.windowTitle(), QStringLiteral("DateEditor"));
-    QCOMPARE(form.size(), QSize(192, 130));
+    QCOMPARE(form.size(), QSize(formWidth, 130));
     QCOMPARE(form.pos(), QPoint(200, 107));
     QCOMPARE(form.font().pixelSize(), 12);
     QCOMPARE(form.font().families().value(0), QStringLiteral("ＭＳ Ｐゴシック"));
 
-    QCOMPARE(form.MaskEdit1->geometry(), QRect(16, 24, 81, 24));
-    QCOMPARE(form.MaskEdit2->geometry(), QRect(96, 24, 81, 24));
+    QCOMPARE(form.MaskEdit1->geometry(), QRect(16, 24, dateWidth, 24));
+    QCOMPARE(form.MaskEdit2->geometry(), QRect(timeLeft, 24, 81, 24));
     QCOMPARE(form.Button1->geometry(), QRect(24, 72, 65, 25));
     QCOMPARE(form.Button2->geometry(), QRect(104, 72, 65, 25));
     QCOMPARE(form.MaskEdit1->font().pixelSize(), 16);
@@ -373,6 +383,38 @@ void TestDateEdit::formAsDesigned() {
             order << w->objectName();
     }
     QCOMPARE(order, (QStringList{"MaskEdit2", "Button1", "Button2", "MaskEdit1"}));
+}
+
+void TestDateEdit::fieldsShowTheirWholeText_data() {
+    QTest::addColumn<QString>("settings");
+    QTest::addColumn<QString>("date");
+    QTest::newRow("four-digit year") << "default"
+                                     << "2001/05/12";
+    QTest::newRow("two-digit year") << "yy"
+                                    << "01/05/12";
+}
+
+void TestDateEdit::fieldsShowTheirWholeText() {
+    QFETCH(QString, settings);
+    QFETCH(QString, date);
+    TFmDateEdit form(Settings(settings), kYear);
+    form.MaskEdit1->SetText(date);
+    form.MaskEdit2->SetText(QStringLiteral("23:59:59"));
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.Button1->setFocus(); // no cursor drawn in the fields
+    for (TMaskEdit* field : {form.MaskEdit1, form.MaskEdit2}) {
+        // A line edit scrolls its text to keep the cursor in view only when the text is
+        // wider than the field: whole, it looks the same with the cursor at either end.
+        field->setCursorPosition(0);
+        const QImage atStart = field->grab().toImage();
+        field->setCursorPosition(static_cast<int>(field->text().size()));
+        QCOMPARE(field->grab().toImage(), atStart);
+        QVERIFY(form.rect().contains(field->geometry()));
+    }
+    // The fields side by side as designed, the time field's left edge on the date
+    // field's right one.
+    QCOMPARE(form.MaskEdit2->x(), form.MaskEdit1->geometry().right());
 }
 
 void TestDateEdit::formKeyPressWrapsAndConsumesEnterOnly() {
@@ -417,15 +459,39 @@ void TestDateEdit::editStamp_data() {
     QTest::newRow("date-only stamp, time cleared")
         << "default" << QByteArray("2001/05/12") << L{"fields", "clear=time", "ok"}
         << L{"2001/05/12| 0:00:00"} << L{} << true << QByteArray("2001/05/12 ");
-    QTest::newRow("one-digit hour placed with a leading blank")
-        << "default" << QByteArray("2001/05/12 9:05:07") << L{"fields", "ok"}
-        << L{"2001/05/12| 9:05:07"} << L{} << true << QByteArray("2001/05/12  9:05:07");
+    // OK on untouched fields gives the stamp back byte for byte, though the time field
+    // shows a one-digit hour with a leading blank and a date alone with midnight.
+    QTest::newRow("untouched: morning")
+        << "default" << QByteArray("2026/12/14 9:05:03") << L{"fields", "ok"}
+        << L{"2026/12/14| 9:05:03"} << L{} << true << QByteArray("2026/12/14 9:05:03");
+    QTest::newRow("untouched: afternoon")
+        << "default" << QByteArray("2026/12/14 15:30:00") << L{"fields", "ok"}
+        << L{"2026/12/14|15:30:00"} << L{} << true << QByteArray("2026/12/14 15:30:00");
+    QTest::newRow("untouched: midnight")
+        << "default" << QByteArray("2026/12/14") << L{"fields", "ok"} << L{"2026/12/14| 0:00:00"}
+        << L{} << true << QByteArray("2026/12/14");
+    QTest::newRow("untouched: blank") << "default" << QByteArray(" ") << L{"fields", "ok"}
+                                      << L{"    /  /  |  :  :  "} << L{} << true << QByteArray(" ");
+    QTest::newRow("untouched: hour with a leading zero")
+        << "default" << QByteArray("2026/12/14 09:05:03") << L{"ok"} << L{} << L{} << true
+        << QByteArray("2026/12/14 09:05:03");
+    // A changed field makes a new stamp: the fields' texts without the blanks that align
+    // them, one blank between.
+    QTest::newRow("date changed, one-digit hour")
+        << "default" << QByteArray("2026/12/14 9:05:03") << L{"date=20261215", "ok"} << L{} << L{}
+        << true << QByteArray("2026/12/15 9:05:03");
+    QTest::newRow("time changed") << "default" << QByteArray("2026/12/14 15:30:00")
+                                  << L{"time=0807", "ok"} << L{} << L{} << true
+                                  << QByteArray("2026/12/14 08:07:00");
     QTest::newRow("four-digit year kept")
         << "default" << QByteArray("1999/12/31 23:59:59") << L{"fields", "ok"}
         << L{"1999/12/31|23:59:59"} << L{} << true << QByteArray("1999/12/31 23:59:59");
     QTest::newRow("stamp read untrimmed, parts printed in the regional forms")
         << "default" << QByteArray("  2001/5/2 7:08:09  ") << L{"fields", "ok"}
-        << L{"2001/05/02| 7:08:09"} << L{} << true << QByteArray("2001/05/02  7:08:09");
+        << L{"2001/05/02| 7:08:09"} << L{} << true << QByteArray("  2001/5/2 7:08:09  ");
+    QTest::newRow("regional forms written back once a field changed")
+        << "default" << QByteArray("  2001/5/2 7:08:09  ") << L{"date=20010503", "ok"} << L{} << L{}
+        << true << QByteArray("2001/05/03 7:08:09");
     QTest::newRow("blank date with a time stays open")
         << "default" << QByteArray(" ") << L{"time=123456", "ok", "visible", "fields", "cancel"}
         << L{"open", "    /  /  |12:34:56"} << L{timeError} << false << QByteArray();
@@ -468,12 +534,15 @@ void TestDateEdit::editStamp_data() {
         << QByteArray(" ");
     QTest::newRow("yy: stamp round trip")
         << "yy" << QByteArray("01/05/12 9:05:07") << L{"fields", "ok"} << L{"01/05/12|09:05:07"}
-        << L{} << true << QByteArray("01/05/12 09:05:07");
+        << L{} << true << QByteArray("01/05/12 9:05:07");
+    QTest::newRow("yy: time changed")
+        << "yy" << QByteArray("01/05/12 9:05:07") << L{"time=10", "ok"} << L{} << L{} << true
+        << QByteArray("01/05/12 10:05:07");
     QTest::newRow("yy: date typed, time blank") << "yy" << QByteArray(" ") << L{"date=010512", "ok"}
                                                 << L{} << L{} << true << QByteArray("01/05/12 ");
     QTest::newRow("yy: date-only stamp")
         << "yy" << QByteArray("01/05/12") << L{"fields", "ok"} << L{"01/05/12|00:00:00"} << L{}
-        << true << QByteArray("01/05/12 00:00:00");
+        << true << QByteArray("01/05/12");
     QTest::newRow("yy: blank date with a time stays open")
         << "yy" << QByteArray(" ") << L{"time=123456", "ok", "visible", "cancel"} << L{"open"}
         << L{timeError} << false << QByteArray();
