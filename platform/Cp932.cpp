@@ -31,7 +31,7 @@ QString DecodeByCharacters(std::string_view bytes) {
     QStringDecoder decoder(kCodecName, QStringDecoder::Flag::Stateless);
     for (size_t i = 0; i < bytes.size();) {
         const unsigned char b = static_cast<unsigned char>(bytes[i]);
-        const size_t len = CharLength(bytes, i);
+        const size_t len = DecodedCharLength(bytes, i);
         if (b < 0x80) {
             out.append(QChar(b));
         } else if (len == 1 && b >= 0xA1 && b <= 0xDF) {
@@ -79,10 +79,8 @@ QString ToUnicode(std::string_view bytes) {
         return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
     QStringDecoder decoder(kCodecName, QStringDecoder::Flag::Stateless);
     const QByteArrayView view(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    // Decoded into room made beforehand, which a whole exported log fills with tens of
-    // millions of characters: it gets huge pages, saving most of its page faults.
-    QString text(decoder.requiredSpace(view.size()), Qt::Uninitialized);
-    hugepages::Advise(text.data(), static_cast<size_t>(text.size()) * sizeof(QChar));
+    // A whole exported log fills this with tens of millions of characters.
+    QString text = hugepages::UninitializedString(decoder.requiredSpace(view.size()));
     text.truncate(decoder.appendToBuffer(text.data(), view) - text.constData());
     if (decoder.hasError() || HasSwappedControl(bytes))
         return DecodeByCharacters(bytes);

@@ -17,9 +17,24 @@ constexpr bool IsLeadByte(unsigned char b) {
     return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
 }
 
+// A byte that can follow a lead byte as the second byte of a character.
+constexpr bool IsTrailByte(unsigned char b) {
+    return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC);
+}
+
 // Length in bytes of the character starting at pos (1 or 2; 1 at the end of text).
 inline size_t CharLength(std::string_view s, size_t pos) {
     return (IsLeadByte(static_cast<unsigned char>(s[pos])) && pos + 1 < s.size()) ? 2 : 1;
+}
+
+// Length in bytes of the character starting at pos as the decoder reads it: a lead byte
+// followed by a byte that cannot be a second byte is a character of its own (shown as a
+// replacement mark), so the byte after it keeps its meaning.
+inline size_t DecodedCharLength(std::string_view s, size_t pos) {
+    return (IsLeadByte(static_cast<unsigned char>(s[pos])) && pos + 1 < s.size() &&
+            IsTrailByte(static_cast<unsigned char>(s[pos + 1])))
+               ? 2
+               : 1;
 }
 
 // Whether pos starts a character, given that from (at most pos) does. The lead bytes
@@ -57,7 +72,8 @@ inline std::string Trim(std::string_view s) {
     return std::string(TrimView(s));
 }
 
-// Bytes to Unicode. Bytes that are not valid Shift-JIS become U+FFFD.
+// Bytes to Unicode, by characters as DecodedCharLength steps. Bytes that are not valid
+// Shift-JIS become U+FFFD.
 QString ToUnicode(std::string_view bytes);
 
 // Unicode to bytes; std::nullopt when a character has no place in the code page.

@@ -18,4 +18,10 @@ void Advise(void* data, size_t bytes) {
         ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }
 
+QString UninitializedString(qsizetype length) {
+    QString text(length, Qt::Uninitialized);
+    Advise(text.data(), static_cast<size_t>(text.size()) * sizeof(QChar));
+    return text;
+}
+
 } // namespace hugepages

@@ -75,6 +75,7 @@ private slots:
     void clicksKeepGroups();
     void settingsChangeNothingElse();
     void clipboardGetsRenderedText();
+    void clipboardKeepsWhatFollowsALoneLeadByte();
     void fileExportProposesTxtAndRestoresDialog_data();
     void fileExportProposesTxtAndRestoresDialog();
     void fileExportWithoutOpenedLogKeepsName();
@@ -139,6 +140,20 @@ void ExportCommandTest::settingsChangeNothingElse() {
     QCOMPARE(w->ChangeCount(), 0);
     QCOMPARE(w->UsedRows(), 1);
     QVERIFY(!w->sbFileSave->isEnabled());
+}
+
+void ExportCommandTest::clipboardKeepsWhatFollowsALoneLeadByte() {
+    ScriptedDialogs dialogs;
+    auto w = MakeTestWindow();
+    w->sbNewItemND->click();
+    w->SG1->SetCell(1, 1, "memo\x81"); // a file's cell can end in half a character
+    w->mnTable->Click();
+    w->mnNonDate->Click();
+    w->sbClipBoard->click();
+    QCOMPARE(QGuiApplication::clipboard()->text(),
+             QStringLiteral("<TABLE BORDER=2>\r\n"
+                            "<TR><TD>memo\uFFFD</TD><TD></TD></TR>\r\n"
+                            "</TABLE>\r\n"));
 }
 
 void ExportCommandTest::clipboardGetsRenderedText() {
