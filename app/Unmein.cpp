@@ -379,7 +379,7 @@ void TFmMein::SG1SetEditText(int, int, const std::string& Value) {
 
 void TFmMein::SG1DrawCell(QPainter& Canvas, int Col, int Row, const QRect& Rect, int) {
     Canvas.fillRect(Rect, Canvas.brush());
-    DrawTextWordBreak(Canvas, Rect, cp932::ToUnicode(SG1->Cell(Col, Row)));
+    DrawBytesWordBreak(Canvas, Rect, SG1->Cell(Col, Row));
 }
 
 void TFmMein::pmDateEditClick(QObject*) {

@@ -1,5 +1,7 @@
 #include "platform/DrawText.h"
 
+#include "platform/Cp932.h"
+
 #include <QFontMetrics>
 #include <QPainter>
 #include <QRect>
@@ -19,65 +21,41 @@ bool IsBreakBlank(QChar c) {
     return c == QLatin1Char(' ');
 }
 
-// Resolves the mnemonic prefixes of one hard line.
-void StripPrefixes(QStringView source, QString& shown, std::vector<int>& underlined) {
-    shown.clear();
-    underlined.clear();
-    shown.reserve(source.size());
-    for (qsizetype i = 0; i < source.size(); ++i) {
-        const QChar c = source[i];
-        if (c != QLatin1Char('&')) {
-            shown.append(c);
-            continue;
-        }
-        if (i + 1 >= source.size())
-            break; // a trailing lone '&' draws nothing
-        ++i;
-        if (source[i] != QLatin1Char('&'))
-            underlined.push_back(static_cast<int>(shown.size()));
-        shown.append(source[i]);
-    }
+// A byte that decodes to a character of a word: ASCII but the blank and the line breaks,
+// and the half-width katakana. Every other byte starts a character that is a word of its
+// own (a double-byte character or a replacement mark).
+bool IsWordByte(unsigned char b) {
+    return (b < 0x80 && b != ' ' && b != '\r' && b != '\n') || (b >= 0xA1 && b <= 0xDF);
 }
 
+// How far past the bytes it keeps the excerpt may look for the end of a long run.
+constexpr size_t kSkipLimit = size_t{256} << 10;
+
 // Breaks one hard line (no CR or LF in it) into output lines.
-void BreakHardLine(const QFontMetrics& metrics, int width, QStringView source,
-                   std::vector<WordBreakLine>& out, int maxLines) {
-    QString shown;
-    std::vector<int> underlined;
-    StripPrefixes(source, shown, underlined);
-
-    auto addLine = [&](qsizetype begin, qsizetype end) {
-        WordBreakLine line;
-        line.text = shown.mid(begin, end - begin);
-        for (int u : underlined) {
-            if (u >= begin && u < end)
-                line.underlined.push_back(static_cast<int>(u - begin));
-        }
-        out.push_back(std::move(line));
-    };
-    auto full = [&] { return maxLines >= 0 && static_cast<int>(out.size()) >= maxLines; };
-
-    const qsizetype n = shown.size();
+void BreakHardLine(const QFontMetrics& metrics, int width, QStringView line, QStringList& out,
+                   int maxLines) {
+    auto full = [&] { return maxLines >= 0 && out.size() >= maxLines; };
+    const qsizetype n = line.size();
     qsizetype lineBegin = 0;
     qsizetype lineEnd = 0; // end of the last word placed on the line
     bool lineHasWord = false;
     qsizetype i = 0;
     while (i < n) {
         qsizetype wordBegin = i;
-        while (wordBegin < n && IsBreakBlank(shown[wordBegin]))
+        while (wordBegin < n && IsBreakBlank(line[wordBegin]))
             ++wordBegin;
         if (wordBegin >= n)
             break; // blanks at the end of a line draw nothing
         qsizetype wordEnd = wordBegin + 1;
-        if (!IsDoubleByte(shown[wordBegin])) {
-            while (wordEnd < n && !IsBreakBlank(shown[wordEnd]) && !IsDoubleByte(shown[wordEnd]))
+        if (!IsDoubleByte(line[wordBegin])) {
+            while (wordEnd < n && !IsBreakBlank(line[wordEnd]) && !IsDoubleByte(line[wordEnd]))
                 ++wordEnd;
         }
         // The line is measured whole, as it will be drawn. Blanks before the first word
         // of a hard line belong to it; blanks at a break are dropped.
-        if (lineHasWord &&
-            metrics.horizontalAdvance(shown.mid(lineBegin, wordEnd - lineBegin)) > width) {
-            addLine(lineBegin, lineEnd);
+        if (lineHasWord && metrics.horizontalAdvance(
+                               line.mid(lineBegin, wordEnd - lineBegin).toString()) > width) {
+            out << line.mid(lineBegin, lineEnd - lineBegin).toString();
             if (full())
                 return;
             lineBegin = wordBegin;
@@ -86,14 +64,20 @@ void BreakHardLine(const QFontMetrics& metrics, int width, QStringView source,
         lineHasWord = true;
         i = wordEnd;
     }
-    addLine(lineBegin, lineEnd);
+    out << line.mid(lineBegin, lineEnd - lineBegin).toString();
+}
+
+// Only lines that start inside the box can show.
+int LinesShown(const QFontMetrics& metrics, const QRect& rect) {
+    const int lineHeight = std::max(1, metrics.height());
+    return (rect.height() + lineHeight - 1) / lineHeight;
 }
 
 } // namespace
 
-std::vector<WordBreakLine> WordBreakLines(const QFontMetrics& metrics, int width,
-                                          const QString& text, int maxLines) {
-    std::vector<WordBreakLine> out;
+QStringList WordBreakLines(const QFontMetrics& metrics, int width, const QString& text,
+                           int maxLines) {
+    QStringList out;
     if (maxLines == 0)
         return out;
     const qsizetype n = text.size();
@@ -103,7 +87,7 @@ std::vector<WordBreakLine> WordBreakLines(const QFontMetrics& metrics, int width
         while (end < n && text[end] != QLatin1Char('\r') && text[end] != QLatin1Char('\n'))
             ++end;
         BreakHardLine(metrics, width, QStringView(text).mid(begin, end - begin), out, maxLines);
-        if (end >= n || (maxLines >= 0 && static_cast<int>(out.size()) >= maxLines))
+        if (end >= n || (maxLines >= 0 && out.size() >= maxLines))
             break;
         begin = end + ((text[end] == QLatin1Char('\r') && end + 1 < n &&
                         text[end + 1] == QLatin1Char('\n'))
@@ -117,32 +101,69 @@ void DrawTextWordBreak(QPainter& painter, const QRect& rect, const QString& text
     if (rect.isEmpty() || text.isEmpty())
         return;
     const QFontMetrics metrics = painter.fontMetrics();
-    const int lineHeight = std::max(1, metrics.height());
-    // Only lines that start inside the box can show; the rest are not laid out.
-    const int maxLines = (rect.height() + lineHeight - 1) / lineHeight;
-    const std::vector<WordBreakLine> lines = WordBreakLines(metrics, rect.width(), text, maxLines);
-
+    const QStringList lines =
+        WordBreakLines(metrics, rect.width(), text, LinesShown(metrics, rect));
     painter.save();
     painter.setClipRect(rect, Qt::IntersectClip);
-    QPen underlinePen(painter.pen().color());
-    underlinePen.setWidth(0);
     int top = rect.top();
-    for (const WordBreakLine& line : lines) {
-        const int baseline = top + metrics.ascent();
-        painter.drawText(QPoint(rect.left(), baseline), line.text);
-        if (!line.underlined.empty()) {
-            const QPen textPen = painter.pen();
-            painter.setPen(underlinePen);
-            const int y = baseline + std::max(1, metrics.underlinePos());
-            for (int u : line.underlined) {
-                const int x = rect.left() + metrics.horizontalAdvance(line.text.left(u));
-                const int w = metrics.horizontalAdvance(line.text.at(u));
-                if (w > 0)
-                    painter.drawLine(x, y, x + w - 1, y);
-            }
-            painter.setPen(textPen);
-        }
-        top += lineHeight;
+    for (const QString& line : lines) {
+        painter.drawText(QPoint(rect.left(), top + metrics.ascent()), line);
+        top += std::max(1, metrics.height());
     }
     painter.restore();
+}
+
+size_t DrawBytesWordBreak(QPainter& painter, const QRect& rect, std::string_view bytes) {
+    if (rect.isEmpty() || bytes.empty())
+        return 0;
+    const std::string shown =
+        WordBreakExcerpt(bytes, rect.width(), LinesShown(painter.fontMetrics(), rect));
+    DrawTextWordBreak(painter, rect, cp932::ToUnicode(shown));
+    return shown.size();
+}
+
+std::string WordBreakExcerpt(std::string_view bytes, int width, int maxLines) {
+    std::string out;
+    if (maxLines <= 0)
+        return out;
+    const size_t runLimit = static_cast<size_t>(std::max(width, 0)) + 1;
+    // A line holds the words and blanks that fit, or one word that overflows; then come
+    // the blanks dropped at its break. A character takes at most two bytes.
+    const size_t keepLimit = static_cast<size_t>(maxLines) * (3 * runLimit + 4) * 2;
+    const size_t lookEnd = std::min(bytes.size(), keepLimit + kSkipLimit);
+    int breaks = 0;
+    size_t i = 0;
+    while (i < lookEnd && out.size() < keepLimit) {
+        const unsigned char b = static_cast<unsigned char>(bytes[i]);
+        if (b == '\r' || b == '\n') {
+            const size_t len = b == '\r' && i + 1 < lookEnd && bytes[i + 1] == '\n' ? 2 : 1;
+            out.append(bytes.substr(i, len));
+            i += len;
+            // Each hard line takes at least a line of the box.
+            if (++breaks >= maxLines)
+                break;
+            continue;
+        }
+        if (b == ' ' || IsWordByte(b)) {
+            size_t end = i + 1;
+            if (b == ' ') {
+                while (end < lookEnd && bytes[end] == ' ')
+                    ++end;
+            } else {
+                while (end < lookEnd && IsWordByte(static_cast<unsigned char>(bytes[end])))
+                    ++end;
+            }
+            out.append(bytes.substr(i, std::min(end - i, runLimit)));
+            if (end == lookEnd)
+                break; // where the run ends is not known, so nothing after it is
+            i = end;
+            continue;
+        }
+        const size_t len = cp932::DecodedCharLength(bytes, i);
+        if (i + len > lookEnd)
+            break;
+        out.append(bytes.substr(i, len));
+        i += len;
+    }
+    return out;
 }

@@ -1,27 +1,35 @@
 #pragma once
 // Word-wrapped cell text as the classic word-breaking text call draws it: no margin,
 // lines broken between words and around every double-byte character, hard breaks at
-// CR LF, LF and CR, '&' taken as a mnemonic prefix, everything clipped to the box.
+// CR LF, LF and CR, everything clipped to the box. Every character is drawn as it is,
+// '&' included: a cell holds the user's text, not a menu caption with a mnemonic.
 
 #include <QString>
-#include <vector>
+#include <QStringList>
+#include <cstddef>
+#include <string>
+#include <string_view>
 
 class QFontMetrics;
 class QPainter;
 class QRect;
 
-// One laid-out line: the characters drawn, and the positions in it of those drawn
-// underlined (each came after a single '&').
-struct WordBreakLine {
-    QString text;
-    std::vector<int> underlined;
-};
-
 // Lays text out into lines no wider than width where words allow; a word wider than the
 // box keeps its own line and runs past the edge. Stops after maxLines lines when that is
 // not negative.
-std::vector<WordBreakLine> WordBreakLines(const QFontMetrics& metrics, int width,
-                                          const QString& text, int maxLines = -1);
+QStringList WordBreakLines(const QFontMetrics& metrics, int width, const QString& text,
+                           int maxLines = -1);
 
 // Draws text from the top-left corner of rect in the painter's font and pen.
 void DrawTextWordBreak(QPainter& painter, const QRect& rect, const QString& text);
+
+// The same for code-page bytes, which are decoded only as far as they can show in rect:
+// a cell of any length costs what its box holds. Returns the number of bytes decoded.
+size_t DrawBytesWordBreak(QPainter& painter, const QRect& rect, std::string_view bytes);
+
+// The part of bytes that lays out into the same first maxLines lines as the whole in a
+// box width pixels wide, every character at least a pixel wide: words and runs of blanks
+// are cut to width + 1 characters, which already overflow the box, and nothing after
+// maxLines hard line breaks is kept. Looks at a bounded number of bytes; a run longer
+// than that ends the part, and what follows it is not drawn.
+std::string WordBreakExcerpt(std::string_view bytes, int width, int maxLines);

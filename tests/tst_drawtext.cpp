@@ -1,6 +1,7 @@
-// Word-wrapped cell text: where lines break, what the '&' prefix does, and that the
-// text stays inside its box.
+// Word-wrapped cell text: where lines break, that '&' is drawn as it is, that the text
+// stays inside its box, and that a huge cell is decoded only as far as it shows.
 
+#include "platform/Cp932.h"
 #include "platform/DrawText.h"
 
 #include <QFontMetrics>
@@ -16,21 +17,40 @@ QFont TestFont() {
     return font;
 }
 
-QStringList Texts(const std::vector<WordBreakLine>& lines) {
-    QStringList out;
-    for (const WordBreakLine& line : lines)
-        out << line.text;
-    return out;
+QImage Blank() {
+    QImage image(100, 40, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    return image;
+}
+
+void Prepare(QPainter& painter) {
+    painter.setFont(TestFont());
+    painter.setPen(Qt::black);
 }
 
 QImage Render(const QString& text, const QRect& rect) {
-    QImage image(60, 40, QImage::Format_RGB32);
-    image.fill(Qt::white);
+    QImage image = Blank();
     QPainter painter(&image);
-    painter.setFont(TestFont());
-    painter.setPen(Qt::black);
+    Prepare(painter);
     DrawTextWordBreak(painter, rect, text);
     return image;
+}
+
+// The same for code-page bytes; decoded tells how many of them were decoded.
+QImage RenderBytes(std::string_view bytes, const QRect& rect, size_t& decoded) {
+    QImage image = Blank();
+    QPainter painter(&image);
+    Prepare(painter);
+    decoded = DrawBytesWordBreak(painter, rect, bytes);
+    return image;
+}
+
+std::string Repeat(std::string_view piece, size_t times) {
+    std::string out;
+    out.reserve(piece.size() * times);
+    for (size_t i = 0; i < times; ++i)
+        out.append(piece);
+    return out;
 }
 
 int DarkPixels(const QImage& image, const QRect& inside, bool outside) {
@@ -53,11 +73,14 @@ class DrawTextTest : public QObject {
 private slots:
     void lineBreaks_data();
     void lineBreaks();
-    void mnemonicPrefix_data();
-    void mnemonicPrefix();
+    void ampersandsStay_data();
+    void ampersandsStay();
     void stopsAfterMaxLines();
     void drawsInsideTheBoxOnly();
-    void ampersandsDrawAsTheyShould();
+    void ampersandsDrawAsThemselves();
+    void bytesDrawLikeTheWholeText_data();
+    void bytesDrawLikeTheWholeText();
+    void hugeCellDecodesWhatShows();
 };
 
 void DrawTextTest::lineBreaks_data() {
@@ -102,46 +125,32 @@ void DrawTextTest::lineBreaks() {
     QFETCH(QString, widthOf);
     QFETCH(QStringList, lines);
     const QFontMetrics metrics(TestFont());
-    QCOMPARE(Texts(WordBreakLines(metrics, metrics.horizontalAdvance(widthOf), text)), lines);
+    QCOMPARE(WordBreakLines(metrics, metrics.horizontalAdvance(widthOf), text), lines);
 }
 
-void DrawTextTest::mnemonicPrefix_data() {
+void DrawTextTest::ampersandsStay_data() {
     QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("shown");
-    QTest::addColumn<QList<int>>("underlined");
-    QTest::newRow("prefixed letter") << "&File"
-                                     << "File" << QList<int>{0};
-    QTest::newRow("inside a word") << "Fi&le"
-                                   << "File" << QList<int>{2};
-    QTest::newRow("two ampersands") << "a&&b"
-                                    << "a&b" << QList<int>{};
-    QTest::newRow("trailing ampersand") << "ab&"
-                                        << "ab" << QList<int>{};
-    QTest::newRow("several") << "x&y&z"
-                             << "xyz" << QList<int>{1, 2};
-    QTest::newRow("three ampersands") << "&&&x"
-                                      << "&x" << QList<int>{1};
-    QTest::newRow("Japanese") << "&日本"
-                              << "日本" << QList<int>{0};
+    QTest::newRow("before a letter") << "&File";
+    QTest::newRow("inside a word") << "R&D";
+    QTest::newRow("two in a row") << "a&&b";
+    QTest::newRow("at the end") << "ab&";
+    QTest::newRow("alone between words") << "x & y";
+    QTest::newRow("before Japanese") << "&日本";
+    QTest::newRow("a meeting") << "R&D 会議 & AT&T";
 }
 
-void DrawTextTest::mnemonicPrefix() {
+void DrawTextTest::ampersandsStay() {
     QFETCH(QString, text);
-    QFETCH(QString, shown);
-    QFETCH(QList<int>, underlined);
     const QFontMetrics metrics(TestFont());
-    const auto lines = WordBreakLines(metrics, 1000, text);
-    QCOMPARE(lines.size(), size_t(1));
-    QCOMPARE(lines[0].text, shown);
-    QCOMPARE(QList<int>(lines[0].underlined.begin(), lines[0].underlined.end()), underlined);
+    QCOMPARE(WordBreakLines(metrics, 1000, text), QStringList{text});
 }
 
 void DrawTextTest::stopsAfterMaxLines() {
     const QFontMetrics metrics(TestFont());
-    QCOMPARE(Texts(WordBreakLines(metrics, 1000, QStringLiteral("a\nb\nc\nd"), 2)),
+    QCOMPARE(WordBreakLines(metrics, 1000, QStringLiteral("a\nb\nc\nd"), 2),
              (QStringList{"a", "b"}));
-    QCOMPARE(Texts(WordBreakLines(metrics, metrics.horizontalAdvance(QStringLiteral("aa")),
-                                  QStringLiteral("aa bb cc dd"), 3)),
+    QCOMPARE(WordBreakLines(metrics, metrics.horizontalAdvance(QStringLiteral("aa")),
+                            QStringLiteral("aa bb cc dd"), 3),
              (QStringList{"aa", "bb", "cc"}));
 }
 
@@ -152,23 +161,67 @@ void DrawTextTest::drawsInsideTheBoxOnly() {
     QCOMPARE(DarkPixels(image, box, true), 0);
 }
 
-void DrawTextTest::ampersandsDrawAsTheyShould() {
-    const QRect box(0, 0, 60, 40);
-    QCOMPARE(DarkPixels(Render(QStringLiteral("&"), box), box, false), 0);
-    QVERIFY(DarkPixels(Render(QStringLiteral("&&"), box), box, false) > 0);
-    // The underline adds pixels below the letter.
-    QVERIFY(DarkPixels(Render(QStringLiteral("&x"), box), box, false) >
-            DarkPixels(Render(QStringLiteral("x"), box), box, false));
-    // "&&" draws one ampersand, from the box's top-left corner with no margin.
-    QImage plain(60, 40, QImage::Format_RGB32);
-    plain.fill(Qt::white);
+void DrawTextTest::ampersandsDrawAsThemselves() {
+    // Drawn exactly as the plain text call draws the same characters, from the box's
+    // top-left corner with no margin: no letter underlined, no ampersand dropped.
+    const QString text = QStringLiteral("R&D 会議 & AT&T");
+    const QRect wide(0, 0, 400, 40);
+    QImage image(400, 40, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QImage expected = image;
     {
-        QPainter painter(&plain);
-        painter.setFont(TestFont());
-        painter.setPen(Qt::black);
-        painter.drawText(QPoint(0, QFontMetrics(TestFont()).ascent()), QStringLiteral("a&b"));
+        QPainter painter(&expected);
+        Prepare(painter);
+        painter.drawText(QPoint(0, QFontMetrics(TestFont()).ascent()), text);
     }
-    QCOMPARE(Render(QStringLiteral("a&&b"), box), plain);
+    {
+        QPainter painter(&image);
+        Prepare(painter);
+        DrawTextWordBreak(painter, wide, text);
+    }
+    QCOMPARE(image, expected);
+    // A lone ampersand draws something.
+    const QRect box(0, 0, 60, 40);
+    QVERIFY(DarkPixels(Render(QStringLiteral("&"), box), box, false) > 0);
+}
+
+void DrawTextTest::bytesDrawLikeTheWholeText_data() {
+    QTest::addColumn<QByteArray>("bytes"); // code-page bytes
+    const QByteArray word(5000, 'x');
+    const QByteArray blanks(5000, ' ');
+    QTest::newRow("long word, then a line") << (word + "\r\nnext");
+    QTest::newRow("long word, then words") << (word + " ab cd");
+    QTest::newRow("words after a long blank run") << ("ab" + blanks + "cd ef");
+    QTest::newRow("leading blanks") << (blanks + "ab cd");
+    QTest::newRow("many short words") << QByteArray(Repeat("ab cd ef ", 2000).c_str());
+    QTest::newRow("many hard lines") << QByteArray(Repeat("a\r\n", 2000).c_str());
+    QTest::newRow("Japanese without blanks")
+        << QByteArray(Repeat("\x93\xfa\x96\x7b\x8c\xea", 2000).c_str());
+    QTest::newRow("half-width katakana word") << (QByteArray(3000, '\xb1') + " \xb2\xb3");
+    QTest::newRow("lone lead bytes before breaks")
+        << QByteArray(Repeat("ab\x81\r\ncd\x9f", 2000).c_str());
+}
+
+void DrawTextTest::bytesDrawLikeTheWholeText() {
+    QFETCH(QByteArray, bytes);
+    const std::string_view whole(bytes.constData(), static_cast<size_t>(bytes.size()));
+    for (int width : {1, 30, 80, 100}) {
+        const QRect box(0, 0, width, 40);
+        size_t decoded = 0;
+        QCOMPARE(RenderBytes(whole, box, decoded), Render(cp932::ToUnicode(whole), box));
+        QVERIFY(decoded < whole.size());
+    }
+}
+
+void DrawTextTest::hugeCellDecodesWhatShows() {
+    // 100 MB in a Log cell, whose 80 x 24 box shows two lines of it.
+    const std::string huge = Repeat("\x83\x8d\x83\x4f entry text ", 100'000'000 / 16);
+    QCOMPARE(huge.size(), size_t{100'000'000});
+    const QRect box(0, 0, 80, 24);
+    size_t decoded = 0;
+    const QImage image = RenderBytes(huge, box, decoded);
+    QVERIFY2(decoded <= 1024, qPrintable(QString::number(decoded)));
+    QCOMPARE(image, Render(cp932::ToUnicode(std::string_view(huge).substr(0, 1000)), box));
 }
 
 QTEST_MAIN(DrawTextTest)
