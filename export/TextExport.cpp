@@ -129,13 +129,6 @@ void Render(const GridCells& grid, const ExportSettings& settings, const FormatS
 
 } // namespace
 
-std::string PadRight(std::string_view s, int width) {
-    std::string padded(s);
-    if (width > 0 && static_cast<size_t>(width) > s.size())
-        padded.append(static_cast<size_t>(width) - s.size(), ' ');
-    return padded;
-}
-
 void RenderExport(const GridCells& grid, const ExportSettings& settings, const FormatSettings& fs,
                   int currentYear, TLightStrings& out) {
     Render(grid, settings, fs, currentYear,

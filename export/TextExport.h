@@ -6,7 +6,6 @@
 #include "platform/GridCells.h"
 
 #include <string>
-#include <string_view>
 #include <vector>
 
 class TLightStrings;
@@ -18,9 +17,6 @@ struct ExportSettings {
     bool Table = false;
     bool BlankLine = false;
 };
-
-// s followed by blanks up to width bytes; never shortened.
-std::string PadRight(std::string_view s, int width);
 
 // Appends the rendered lines of grid rows 1 to RowCount - 1 to out, with the table's
 // opening and closing lines when asked for. A Date cell the stamp parser rejects (date

@@ -106,8 +106,8 @@ class TestTextExport : public QObject {
     Q_OBJECT
 
 private slots:
-    void padRight_data();
-    void padRight();
+    void logFieldsPadToTheLongest_data();
+    void logFieldsPadToTheLongest();
 
     void workedExample_data();
     void workedExample();
@@ -133,27 +133,37 @@ private slots:
     void gridIsNotChanged();
 };
 
-void TestTextExport::padRight_data() {
-    QTest::addColumn<QByteArray>("text");
-    QTest::addColumn<int>("width");
-    QTest::addColumn<QByteArray>("padded");
+void TestTextExport::logFieldsPadToTheLongest_data() {
+    // Each row's Log text, and its field as the plain one-line layout without dates
+    // writes it, before the separator.
+    QTest::addColumn<QByteArrayList>("logs");
+    QTest::addColumn<QByteArrayList>("padded");
 
-    QTest::newRow("pads") << B("ab") << 5 << B("ab   ");
-    QTest::newRow("exact") << B("abc") << 3 << B("abc");
-    QTest::newRow("never shortens") << B("abcd") << 2 << B("abcd");
-    QTest::newRow("empty") << B("") << 4 << B("    ");
-    QTest::newRow("zero width") << B("") << 0 << B("");
-    QTest::newRow("negative width") << B("a") << -3 << B("a");
+    QTest::newRow("pads") << QByteArrayList{B("ab"), B("abcde")}
+                          << QByteArrayList{B("ab   "), B("abcde")};
+    QTest::newRow("exact") << QByteArrayList{B("abc"), B("xyz")}
+                           << QByteArrayList{B("abc"), B("xyz")};
+    QTest::newRow("the longest is never shortened")
+        << QByteArrayList{B("abcd"), B("a")} << QByteArrayList{B("abcd"), B("a   ")};
+    QTest::newRow("empty") << QByteArrayList{B(""), B("abcd")}
+                           << QByteArrayList{B("    "), B("abcd")};
+    QTest::newRow("all empty: zero width")
+        << QByteArrayList{B(""), B("")} << QByteArrayList{B(""), B("")};
     QTest::newRow("double-byte counts two")
-        << J(QStringLiteral("会議")) << 6 << J(QStringLiteral("会議")) + "  ";
-    QTest::newRow("trailing blanks kept") << B(" a ") << 4 << B(" a  ");
+        << QByteArrayList{J(QStringLiteral("会議")), B("abcdef")}
+        << QByteArrayList{J(QStringLiteral("会議")) + "  ", B("abcdef")};
+    QTest::newRow("trailing blanks kept")
+        << QByteArrayList{B(" a "), B("abcd")} << QByteArrayList{B(" a  "), B("abcd")};
 }
 
-void TestTextExport::padRight() {
-    QFETCH(QByteArray, text);
-    QFETCH(int, width);
-    QFETCH(QByteArray, padded);
-    QCOMPARE(B(PadRight(std::string_view(text.constData(), text.size()), width)), padded);
+void TestTextExport::logFieldsPadToTheLongest() {
+    QFETCH(QByteArrayList, logs);
+    QFETCH(QByteArrayList, padded);
+    CellTable grid = Grid({{B(" "), logs[0], B("m")}, {B(" "), logs[1], B("m")}});
+    QByteArrayList expected;
+    for (const QByteArray& field : padded)
+        expected << field + B("    m");
+    QCOMPARE(Render(grid, Settings(1, 4, false)), expected);
 }
 
 void TestTextExport::workedExample_data() {
