@@ -122,6 +122,13 @@ size_t DrawBytesWordBreak(QPainter& painter, const QRect& rect, std::string_view
     return shown.size();
 }
 
+std::string_view LinePrefix(std::string_view bytes, int width) {
+    size_t end = 0;
+    for (int chars = 0; chars <= width && end < bytes.size(); ++chars)
+        end += cp932::DecodedCharLength(bytes, end);
+    return bytes.substr(0, end);
+}
+
 std::string WordBreakExcerpt(std::string_view bytes, int width, int maxLines) {
     std::string out;
     if (maxLines <= 0)

@@ -27,6 +27,10 @@ void DrawTextWordBreak(QPainter& painter, const QRect& rect, const QString& text
 // a cell of any length costs what its box holds. Returns the number of bytes decoded.
 size_t DrawBytesWordBreak(QPainter& painter, const QRect& rect, std::string_view bytes);
 
+// The start of bytes that one line width pixels wide can show when every character is
+// at least a pixel wide: at most width + 1 characters.
+std::string_view LinePrefix(std::string_view bytes, int width);
+
 // The part of bytes that lays out into the same first maxLines lines as the whole in a
 // box width pixels wide, every character at least a pixel wide: words and runs of blanks
 // are cut to width + 1 characters, which already overflow the box, and nothing after

@@ -1,6 +1,7 @@
 #include "platform/GridPainter.h"
 
 #include "platform/Cp932.h"
+#include "platform/DrawText.h"
 
 #include <QPainter>
 
@@ -78,7 +79,8 @@ void GridPainter::PaintCell(int col, int row, const QRect& rect, const View& vie
     FPainter.setFont(FFont);
     FPainter.setPen(text);
     FPainter.setBrush(back);
-    const std::string_view bytes = FCells.Cell(col, row);
+    // One line, cut at the cell's edge: only what can show of a long text is decoded.
+    const std::string_view bytes = LinePrefix(FCells.Cell(col, row), rect.width());
     if (!bytes.empty())
         FPainter.drawText(QPoint(rect.left() + 2, rect.top() + 2 + FPainter.fontMetrics().ascent()),
                           cp932::ToUnicode(bytes));

@@ -81,6 +81,8 @@ private slots:
     void bytesDrawLikeTheWholeText_data();
     void bytesDrawLikeTheWholeText();
     void hugeCellDecodesWhatShows();
+    void linePrefixHoldsWhatOneLineShows_data();
+    void linePrefixHoldsWhatOneLineShows();
 };
 
 void DrawTextTest::lineBreaks_data() {
@@ -222,6 +224,30 @@ void DrawTextTest::hugeCellDecodesWhatShows() {
     const QImage image = RenderBytes(huge, box, decoded);
     QVERIFY2(decoded <= 1024, qPrintable(QString::number(decoded)));
     QCOMPARE(image, Render(cp932::ToUnicode(std::string_view(huge).substr(0, 1000)), box));
+}
+
+void DrawTextTest::linePrefixHoldsWhatOneLineShows_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QByteArray>("prefix"); // width + 1 characters at most
+    QTest::newRow("short text whole") << QByteArray("abc") << 80 << QByteArray("abc");
+    QTest::newRow("cut after width + 1 characters")
+        << QByteArray("abcdef") << 2 << QByteArray("abc");
+    QTest::newRow("double-byte characters kept whole")
+        << QByteArray("\x89\xef\x8b\x63\x82\xa0") << 1 << QByteArray("\x89\xef\x8b\x63");
+    QTest::newRow("lone lead byte is a character")
+        << QByteArray("\x81\r\nab") << 1 << QByteArray("\x81\r");
+    QTest::newRow("nothing") << QByteArray("") << 10 << QByteArray("");
+    QTest::newRow("100 MB") << QByteArray(100'000'000, 'x') << 80 << QByteArray(81, 'x');
+}
+
+void DrawTextTest::linePrefixHoldsWhatOneLineShows() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, width);
+    QFETCH(QByteArray, prefix);
+    const std::string_view shown =
+        LinePrefix(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), width);
+    QCOMPARE(QByteArray(shown.data(), static_cast<qsizetype>(shown.size())), prefix);
 }
 
 QTEST_MAIN(DrawTextTest)
