@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QStringList>
+#include <algorithm>
 #include <cstdio>
 #include <random>
 #include <vector>
@@ -190,13 +191,37 @@ std::string MakeLog(int entries, uint64_t seed) {
     return out;
 }
 
-bool WriteLog(const QString& path, int entries, uint64_t seed) {
-    const std::string bytes = MakeLog(entries, seed);
+namespace {
+bool WriteBytes(const QString& path, const std::string& bytes) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
     return file.write(bytes.data(), static_cast<qint64>(bytes.size())) ==
            static_cast<qint64>(bytes.size());
+}
+} // namespace
+
+bool WriteLog(const QString& path, int entries, uint64_t seed) {
+    return WriteBytes(path, MakeLog(entries, seed));
+}
+
+std::string MakeHugeCellLog(size_t logBytes) {
+    std::string words;
+    for (const QString& w : {QStringLiteral("会議"), QStringLiteral("room-12"),
+                             QStringLiteral("資料"), QStringLiteral("done")})
+        words += cp932::Bytes(w) + ' ';
+    std::string log;
+    log.reserve(logBytes + 64);
+    log += "\"2026/12/16 9:05:03\",\"";
+    const size_t start = log.size();
+    while (log.size() - start < logBytes)
+        log.append(words, 0, std::min(words.size(), logBytes - (log.size() - start)));
+    log += "\",memo\r\n\"2026/12/16 9:06:10\",short,memo\r\n";
+    return log;
+}
+
+bool WriteHugeCellLog(const QString& path, size_t logBytes) {
+    return WriteBytes(path, MakeHugeCellLog(logBytes));
 }
 
 } // namespace benchlog

@@ -15,4 +15,9 @@ std::string MakeLog(int entries, uint64_t seed = 20240501);
 // Writes MakeLog's bytes to path; false when the file can't be written.
 bool WriteLog(const QString& path, int entries, uint64_t seed = 20240501);
 
+// A log of two entries, the first with a Log text of logBytes bytes: diary words
+// separated by blanks, so that it wraps in its cell like any text.
+std::string MakeHugeCellLog(size_t logBytes);
+bool WriteHugeCellLog(const QString& path, size_t logBytes);
+
 } // namespace benchlog

@@ -4,6 +4,7 @@
 // dialog seam. Each timing covers the command and the repaint it leaves behind.
 //
 //   quill_bench generate <entries> <file>   write a realistic log
+//   quill_bench generate-huge <bytes> <file> a log whose first Log text is that long
 //   quill_bench run <file> [repeats [names]] time the commands on it (tab-separated);
 //                                           names picks some (open always runs)
 //   quill_bench peak [<file>]               peak memory of a process that opened it
@@ -171,6 +172,16 @@ int Generate(int argc, char** argv) {
         Fail(QStringLiteral("usage: quill_bench generate <entries> <file>"));
     const int entries = std::atoi(argv[2]);
     if (entries <= 0 || !benchlog::WriteLog(QString::fromLocal8Bit(argv[3]), entries))
+        Fail(QStringLiteral("can't write the log"));
+    return 0;
+}
+
+int GenerateHuge(int argc, char** argv) {
+    if (argc != 4)
+        Fail(QStringLiteral("usage: quill_bench generate-huge <bytes> <file>"));
+    const long long bytes = std::atoll(argv[2]);
+    if (bytes <= 0 ||
+        !benchlog::WriteHugeCellLog(QString::fromLocal8Bit(argv[3]), static_cast<size_t>(bytes)))
         Fail(QStringLiteral("can't write the log"));
     return 0;
 }
@@ -386,6 +397,8 @@ int Run(int argc, char** argv) {
 int main(int argc, char** argv) {
     if (argc >= 2 && std::string(argv[1]) == "generate")
         return Generate(argc, argv);
+    if (argc >= 2 && std::string(argv[1]) == "generate-huge")
+        return GenerateHuge(argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
