@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QRect>
 #include <algorithm>
+#include <string>
 
 namespace {
 
@@ -73,6 +74,57 @@ int LinesShown(const QFontMetrics& metrics, const QRect& rect) {
     return (rect.height() + lineHeight - 1) / lineHeight;
 }
 
+// The part of bytes that lays out into the same first maxLines lines as the whole in a
+// box width pixels wide, every character at least a pixel wide: words and runs of blanks
+// are cut to width + 1 characters, which already overflow the box, and nothing after
+// maxLines hard line breaks is kept. A run that goes on past the bytes it may look at
+// ends the part.
+std::string WordBreakExcerpt(std::string_view bytes, int width, int maxLines) {
+    std::string out;
+    if (maxLines <= 0)
+        return out;
+    const size_t runLimit = static_cast<size_t>(std::max(width, 0)) + 1;
+    // A line holds the words and blanks that fit, or one word that overflows; then come
+    // the blanks dropped at its break. A character takes at most two bytes.
+    const size_t keepLimit = static_cast<size_t>(maxLines) * (3 * runLimit + 4) * 2;
+    const size_t lookEnd = std::min(bytes.size(), keepLimit + kSkipLimit);
+    int breaks = 0;
+    size_t i = 0;
+    while (i < lookEnd && out.size() < keepLimit) {
+        const unsigned char b = static_cast<unsigned char>(bytes[i]);
+        if (b == '\r' || b == '\n') {
+            const size_t len = b == '\r' && i + 1 < lookEnd && bytes[i + 1] == '\n' ? 2 : 1;
+            out.append(bytes.substr(i, len));
+            i += len;
+            // Each hard line takes at least a line of the box.
+            if (++breaks >= maxLines)
+                break;
+            continue;
+        }
+        if (b == ' ' || IsWordByte(b)) {
+            size_t end = i + 1;
+            if (b == ' ') {
+                while (end < lookEnd && bytes[end] == ' ')
+                    ++end;
+            } else {
+                while (end < lookEnd && IsWordByte(static_cast<unsigned char>(bytes[end])))
+                    ++end;
+            }
+            out.append(bytes.substr(i, std::min(end - i, runLimit)));
+            if (end == lookEnd)
+                break; // where the run ends is not known, so nothing after it is
+            i = end;
+            continue;
+        }
+        const size_t len = cp932::DecodedCharLength(bytes, i);
+        if (i + len > lookEnd)
+            break;
+        out.append(bytes.substr(i, len));
+        i += len;
+    }
+    return out;
+}
+
 } // namespace
 
 QStringList WordBreakLines(const QFontMetrics& metrics, int width, const QString& text,
@@ -127,50 +179,4 @@ std::string_view LinePrefix(std::string_view bytes, int width) {
     for (int chars = 0; chars <= width && end < bytes.size(); ++chars)
         end += cp932::DecodedCharLength(bytes, end);
     return bytes.substr(0, end);
-}
-
-std::string WordBreakExcerpt(std::string_view bytes, int width, int maxLines) {
-    std::string out;
-    if (maxLines <= 0)
-        return out;
-    const size_t runLimit = static_cast<size_t>(std::max(width, 0)) + 1;
-    // A line holds the words and blanks that fit, or one word that overflows; then come
-    // the blanks dropped at its break. A character takes at most two bytes.
-    const size_t keepLimit = static_cast<size_t>(maxLines) * (3 * runLimit + 4) * 2;
-    const size_t lookEnd = std::min(bytes.size(), keepLimit + kSkipLimit);
-    int breaks = 0;
-    size_t i = 0;
-    while (i < lookEnd && out.size() < keepLimit) {
-        const unsigned char b = static_cast<unsigned char>(bytes[i]);
-        if (b == '\r' || b == '\n') {
-            const size_t len = b == '\r' && i + 1 < lookEnd && bytes[i + 1] == '\n' ? 2 : 1;
-            out.append(bytes.substr(i, len));
-            i += len;
-            // Each hard line takes at least a line of the box.
-            if (++breaks >= maxLines)
-                break;
-            continue;
-        }
-        if (b == ' ' || IsWordByte(b)) {
-            size_t end = i + 1;
-            if (b == ' ') {
-                while (end < lookEnd && bytes[end] == ' ')
-                    ++end;
-            } else {
-                while (end < lookEnd && IsWordByte(static_cast<unsigned char>(bytes[end])))
-                    ++end;
-            }
-            out.append(bytes.substr(i, std::min(end - i, runLimit)));
-            if (end == lookEnd)
-                break; // where the run ends is not known, so nothing after it is
-            i = end;
-            continue;
-        }
-        const size_t len = cp932::DecodedCharLength(bytes, i);
-        if (i + len > lookEnd)
-            break;
-        out.append(bytes.substr(i, len));
-        i += len;
-    }
-    return out;
 }

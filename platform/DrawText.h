@@ -7,7 +7,6 @@
 #include <QString>
 #include <QStringList>
 #include <cstddef>
-#include <string>
 #include <string_view>
 
 class QFontMetrics;
@@ -25,15 +24,11 @@ void DrawTextWordBreak(QPainter& painter, const QRect& rect, const QString& text
 
 // The same for code-page bytes, which are decoded only as far as they can show in rect:
 // a cell of any length costs what its box holds. Returns the number of bytes decoded.
+// Words and runs of blanks are cut where they already overflow the box, and the bytes
+// looked at are bounded too: a single run longer than a quarter of a megabyte ends what
+// is drawn.
 size_t DrawBytesWordBreak(QPainter& painter, const QRect& rect, std::string_view bytes);
 
 // The start of bytes that one line width pixels wide can show when every character is
 // at least a pixel wide: at most width + 1 characters.
 std::string_view LinePrefix(std::string_view bytes, int width);
-
-// The part of bytes that lays out into the same first maxLines lines as the whole in a
-// box width pixels wide, every character at least a pixel wide: words and runs of blanks
-// are cut to width + 1 characters, which already overflow the box, and nothing after
-// maxLines hard line breaks is kept. Looks at a bounded number of bytes; a run longer
-// than that ends the part, and what follows it is not drawn.
-std::string WordBreakExcerpt(std::string_view bytes, int width, int maxLines);

@@ -81,6 +81,7 @@ private slots:
     void bytesDrawLikeTheWholeText_data();
     void bytesDrawLikeTheWholeText();
     void hugeCellDecodesWhatShows();
+    void runLongerThanALookEndsTheDrawing();
     void linePrefixHoldsWhatOneLineShows_data();
     void linePrefixHoldsWhatOneLineShows();
 };
@@ -224,6 +225,16 @@ void DrawTextTest::hugeCellDecodesWhatShows() {
     const QImage image = RenderBytes(huge, box, decoded);
     QVERIFY2(decoded <= 1024, qPrintable(QString::number(decoded)));
     QCOMPARE(image, Render(cp932::ToUnicode(std::string_view(huge).substr(0, 1000)), box));
+}
+
+void DrawTextTest::runLongerThanALookEndsTheDrawing() {
+    // Finding where a word of a megabyte ends would cost a look at all of it: the line
+    // after it is left out.
+    const std::string cell = std::string(1 << 20, 'x') + "\r\nnext";
+    const QRect box(0, 0, 80, 40);
+    size_t decoded = 0;
+    QCOMPARE(RenderBytes(cell, box, decoded), Render(QString(100, QLatin1Char('x')), box));
+    QVERIFY(decoded <= 1024);
 }
 
 void DrawTextTest::linePrefixHoldsWhatOneLineShows_data() {
