@@ -9,6 +9,8 @@ void THeaderControl::SetSectionText(const QString& text) {
     if (text == FText)
         return;
     FText = text;
+    // A screen reader reads the bar by its name: the path it shows.
+    setAccessibleName(text);
     update();
 }
 

@@ -9,6 +9,8 @@ TToolButton::TToolButton(const QIcon& image, const QString& hint, QWidget* paren
     setIcon(image);
     setIconSize(QSize(16, 16));
     setToolTip(hint);
+    // The button shows only its image: a screen reader says the hint instead.
+    setAccessibleName(hint);
     setAutoRaise(true);
     setToolButtonStyle(Qt::ToolButtonIconOnly);
     // Toolbar buttons never take the focus from the grid and its editor.

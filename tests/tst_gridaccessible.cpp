@@ -1,0 +1,282 @@
+// The window as a screen reader reads it through Qt's accessibility: the log grid as a
+// table with its column headers, its cells' texts and the current cell, the cell editor
+// as the editable text of its cell, and the names of the image-only toolbar buttons and
+// of the header bar.
+
+#include "ScriptedDialogs.h"
+#include "TestWindow.h"
+
+#include "platform/GridAccessible.h"
+#include "platform/HeaderControl.h"
+#include "platform/ToolBar.h"
+
+#include <QAccessible>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QAccessibleInterface* Table(TFmMein& w) {
+    return QAccessible::queryAccessibleInterface(w.SG1);
+}
+
+QAccessibleInterface* CellAt(TFmMein& w, int row, int col) {
+    return Table(w)->tableInterface()->cellAt(row, col);
+}
+
+QString CellName(TFmMein& w, int row, int col) {
+    QAccessibleInterface* cell = CellAt(w, row, col);
+    return cell ? cell->text(QAccessible::Name) : QStringLiteral("<no cell>");
+}
+
+// Typed characters as key events carrying text, which is how any character, Latin-1
+// or not, reaches a widget.
+void Type(QWidget* target, const QString& text) {
+    for (const QChar ch : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QCoreApplication::sendEvent(target, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QCoreApplication::sendEvent(target, &release);
+    }
+}
+
+// A shown window whose grid holds the keyboard focus, as after a click into it.
+std::unique_ptr<TFmMein> FocusedWindow() {
+    auto w = MakeTestWindow();
+    w->activateWindow();
+    (void)QTest::qWaitForWindowActive(w.get());
+    w->SG1->setFocus();
+    return w;
+}
+
+} // namespace
+
+class GridAccessibleTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { InstallGridAccessibility(); }
+    void gridIsTableWithColumnHeaders();
+    void cellTextDecoded_data();
+    void cellTextDecoded();
+    void newEntryAndEditRead();
+    void currentCellFocusedAndSelected();
+    void editorIsEditableTextOfItsCell();
+    void cellObjectsStayFew();
+    void toolButtonsNamedByHint_data();
+    void toolButtonsNamedByHint();
+    void headerBarNamedByPath();
+};
+
+void GridAccessibleTest::gridIsTableWithColumnHeaders() {
+    auto w = MakeTestWindow();
+    QAccessibleInterface* table = Table(*w);
+    QVERIFY(table);
+    QCOMPARE(table->role(), QAccessible::Table);
+    QAccessibleTableInterface* t = table->tableInterface();
+    QVERIFY(t);
+    // The empty log's placeholder row is the table's one row.
+    QCOMPARE(t->rowCount(), 1);
+    QCOMPARE(t->columnCount(), 3);
+    const QStringList headers = {QStringLiteral("デート"), QStringLiteral("ログ"),
+                                 QStringLiteral("メモ")};
+    for (int col = 0; col < 3; ++col) {
+        QCOMPARE(t->columnDescription(col), headers[col]);
+        const QList<QAccessibleInterface*> header =
+            t->cellAt(0, col)->tableCellInterface()->columnHeaderCells();
+        QCOMPARE(header.size(), 1);
+        QCOMPARE(header[0]->role(), QAccessible::ColumnHeader);
+        QCOMPARE(header[0]->text(QAccessible::Name), headers[col]);
+        // The header cells are the table's first children, the log's cells follow.
+        QCOMPARE(table->child(col), header[0]);
+        QCOMPARE(table->indexOfChild(t->cellAt(0, col)), 3 + col);
+        QCOMPARE(t->cellAt(0, col)->parent(), table);
+    }
+    QCOMPARE(table->childCount(), 6);
+    QVERIFY(!t->cellAt(1, 0));
+}
+
+void GridAccessibleTest::cellTextDecoded_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("ascii") << QByteArray("Call Bob") << QStringLiteral("Call Bob");
+    QTest::newRow("kanji") << QByteArray("\x89\xEF\x8B\x63") << QStringLiteral("会議");
+    QTest::newRow("wave dash") << QByteArray("\x81\x60") << QStringLiteral("～");
+    QTest::newRow("half-width kana") << QByteArray("\xB6\xC5") << QStringLiteral("ｶﾅ");
+    // Bytes that are no Shift-JIS are shown, and read, as the replacement mark.
+    QTest::newRow("invalid") << QByteArray("a\x85\x40z") << QStringLiteral("a\uFFFDz");
+    QTest::newRow("ampersand") << QByteArray("R&D") << QStringLiteral("R&D");
+    QTest::newRow("empty") << QByteArray() << QString();
+}
+
+void GridAccessibleTest::cellTextDecoded() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    auto w = MakeTestWindow();
+    w->SG1->SetCell(2, 1, std::string_view(bytes.constData(), size_t(bytes.size())));
+    QAccessibleInterface* cell = CellAt(*w, 0, 2);
+    QCOMPARE(cell->text(QAccessible::Name), text);
+    QAccessibleTextInterface* textInterface = cell->textInterface();
+    QVERIFY(textInterface);
+    QCOMPARE(textInterface->characterCount(), int(text.size()));
+    QCOMPARE(textInterface->text(0, int(text.size())), text);
+}
+
+void GridAccessibleTest::newEntryAndEditRead() {
+    auto w = FocusedWindow();
+    w->sbNewItem->click();
+    w->sbNewItem->click();
+    QAccessibleTableInterface* t = Table(*w)->tableInterface();
+    QCOMPARE(t->rowCount(), 2);
+    QCOMPARE(Table(*w)->childCount(), 9);
+    QCOMPARE(CellName(*w, 1, 0), QStringLiteral("2001/05/12 9:05:33"));
+    QCOMPARE(CellName(*w, 1, 1), QString());
+    // Typed into the new entry's Log cell, which is the current cell.
+    Type(w->SG1, QStringLiteral("会議"));
+    QTest::keyClick(w->SG1->Editor(), Qt::Key_Return);
+    QCOMPARE(CellName(*w, 1, 1), QStringLiteral("会議"));
+    QCOMPARE(CellAt(*w, 1, 1)->textInterface()->text(0, 2), QStringLiteral("会議"));
+    // Edited again: the reader gets the new text from the same question.
+    QTest::keyClick(w->SG1, Qt::Key_F2);
+    QTest::keyClick(w->SG1->Editor(), Qt::Key_End);
+    Type(w->SG1->Editor(), QStringLiteral(" 10時"));
+    QTest::keyClick(w->SG1->Editor(), Qt::Key_Return);
+    QCOMPARE(CellName(*w, 1, 1), QStringLiteral("会議 10時"));
+}
+
+void GridAccessibleTest::currentCellFocusedAndSelected() {
+    auto w = FocusedWindow();
+    for (int i = 0; i < 3; ++i)
+        w->sbNewItemND->click();
+    QTest::keyClick(w->SG1, Qt::Key_Up);
+    QTest::keyClick(w->SG1, Qt::Key_Right);
+    // The current cell is the Memo cell of the second entry.
+    QCOMPARE(w->SG1->Row(), 2);
+    QCOMPARE(w->SG1->Col(), 2);
+    for (int row = 0; row < 3; ++row) {
+        for (int col = 0; col < 3; ++col) {
+            const QAccessible::State state = CellAt(*w, row, col)->state();
+            const bool current = row == 1 && col == 2;
+            QCOMPARE(bool(state.focused), current);
+            QCOMPARE(bool(state.selected), current);
+            QCOMPARE(bool(state.focusable), col > 0);
+            QCOMPARE(CellAt(*w, row, col)->tableCellInterface()->isSelected(), current);
+        }
+    }
+    QAccessibleTableInterface* t = Table(*w)->tableInterface();
+    QCOMPARE(t->selectedCellCount(), 1);
+    QCOMPARE(t->selectedCells(), QList<QAccessibleInterface*>{CellAt(*w, 1, 2)});
+    QCOMPARE(Table(*w)->focusChild(), CellAt(*w, 1, 2));
+    // A block from the current cell up to the first entry's Log cell.
+    QTest::keyClick(w->SG1, Qt::Key_Up, Qt::ShiftModifier);
+    QTest::keyClick(w->SG1, Qt::Key_Left, Qt::ShiftModifier);
+    QCOMPARE(t->selectedCellCount(), 4);
+    QCOMPARE(t->selectedCells().size(), 4);
+    QVERIFY(CellAt(*w, 0, 1)->state().selected);
+    QVERIFY(!CellAt(*w, 0, 1)->state().focused);
+    QVERIFY(CellAt(*w, 1, 2)->state().focused);
+    QVERIFY(!CellAt(*w, 2, 2)->state().selected);
+    QVERIFY(!CellAt(*w, 1, 0)->state().selected);
+}
+
+void GridAccessibleTest::editorIsEditableTextOfItsCell() {
+    auto w = FocusedWindow();
+    w->sbNewItem->click();
+    SetCellText(*w->SG1, 2, 1, QStringLiteral("資料"));
+    QTest::keyClick(w->SG1, Qt::Key_Right);
+    QCOMPARE(CellAt(*w, 0, 2)->childCount(), 0);
+    QTest::keyClick(w->SG1, Qt::Key_F2);
+    QVERIFY(w->SG1->EditorOpen());
+
+    QAccessibleInterface* editor = QAccessible::queryAccessibleInterface(w->SG1->Editor());
+    QCOMPARE(editor->role(), QAccessible::EditableText);
+    QVERIFY(editor->state().editable);
+    QVERIFY(editor->state().focused);
+    QCOMPARE(editor->text(QAccessible::Name), QStringLiteral("メモ"));
+    QCOMPARE(editor->text(QAccessible::Value), QStringLiteral("資料"));
+    QCOMPARE(editor->parent(), CellAt(*w, 0, 2));
+    QCOMPARE(CellAt(*w, 0, 2)->childCount(), 1);
+    QCOMPARE(CellAt(*w, 0, 2)->child(0), editor);
+    QCOMPARE(Table(*w)->focusChild(), editor);
+    QCOMPARE(editor->textInterface()->text(0, 2), QStringLiteral("資料"));
+
+    // Text put in by a client reaches the cell as typed text does, and counts.
+    const int changes = w->ChangeCount();
+    editor->editableTextInterface()->insertText(2, QStringLiteral("を準備"));
+    QCOMPARE(CellText(*w->SG1, 2, 1), QStringLiteral("資料を準備"));
+    QCOMPARE(CellName(*w, 0, 2), QStringLiteral("資料を準備"));
+    QCOMPARE(w->ChangeCount(), changes + 1);
+    editor->editableTextInterface()->deleteText(0, 2);
+    QCOMPARE(CellText(*w->SG1, 2, 1), QStringLiteral("を準備"));
+
+    QTest::keyClick(w->SG1->Editor(), Qt::Key_Return);
+    QCOMPARE(CellAt(*w, 0, 2)->childCount(), 0);
+    QCOMPARE(Table(*w)->focusChild(), CellAt(*w, 0, 2));
+}
+
+// Cells are made as a client asks for them; asking across a long log keeps only those
+// near the screen beside the last few, never one per row.
+void GridAccessibleTest::cellObjectsStayFew() {
+    auto w = MakeTestWindow();
+    w->SG1->SetRowCount(100001);
+    QAccessibleTableInterface* t = Table(*w)->tableInterface();
+    QCOMPARE(t->rowCount(), 100000);
+    QCOMPARE(Table(*w)->childCount(), 300003);
+    QAccessibleInterface* onScreen = t->cellAt(0, 1);
+    const QAccessible::Id onScreenId = QAccessible::uniqueId(onScreen);
+    const QAccessible::Id farId = QAccessible::uniqueId(t->cellAt(50000, 1));
+    for (int row = 1000; row < 100000; row += 20)
+        QVERIFY(t->cellAt(row, 2));
+    QCOMPARE(QAccessible::accessibleInterface(onScreenId), onScreen);
+    QCOMPARE(t->cellAt(0, 1), onScreen);
+    QVERIFY(!QAccessible::accessibleInterface(farId));
+    // A block over every row is counted whole and listed near the screen only.
+    QTest::keyClick(w->SG1, Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(t->selectedCellCount(), 100000);
+    QVERIFY(t->selectedCells().size() < 100);
+}
+
+void GridAccessibleTest::toolButtonsNamedByHint_data() {
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("sbNewItem") << 0 << QStringLiteral("日付入り新規項目");
+    QTest::newRow("sbNewItemND") << 1 << QStringLiteral("日付なし新規項目");
+    QTest::newRow("sbFileOpen") << 2 << QStringLiteral("ログファイルを開く");
+    QTest::newRow("sbLogClose") << 3 << QStringLiteral("現在のログファイルを閉じる");
+    QTest::newRow("sbFileSave") << 4 << QStringLiteral("ログファイル保存");
+    QTest::newRow("sbMakeText") << 5 << QStringLiteral("テキストとして書き出し");
+    QTest::newRow("sbClipBoard") << 6 << QStringLiteral("テキスト化してクリップボードへ送る");
+    QTest::newRow("sbPRGEND") << 7 << QStringLiteral("終了");
+}
+
+void GridAccessibleTest::toolButtonsNamedByHint() {
+    QFETCH(int, button);
+    QFETCH(QString, name);
+    auto w = MakeTestWindow();
+    TToolButton* buttons[] = {w->sbNewItem,  w->sbNewItemND, w->sbFileOpen,  w->sbLogClose,
+                              w->sbFileSave, w->sbMakeText,  w->sbClipBoard, w->sbPRGEND};
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(buttons[button]);
+    QCOMPARE(iface->role(), QAccessible::Button);
+    QCOMPARE(iface->text(QAccessible::Name), name);
+}
+
+void GridAccessibleTest::headerBarNamedByPath() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString log = dir.filePath(QStringLiteral("a.csv"));
+    WriteFileBytes(log, QByteArray("x,y,z\r\n"));
+    ScriptedDialogs dialogs;
+    dialogs.AnswerFile(log);
+    auto w = MakeTestWindow();
+    QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(w->HC1);
+    QCOMPARE(bar->text(QAccessible::Name), QString());
+    w->sbFileOpen->click();
+    QCOMPARE(w->HC1->SectionText(), log);
+    QCOMPARE(bar->text(QAccessible::Name), log);
+    w->sbLogClose->click();
+    QCOMPARE(bar->text(QAccessible::Name), QString());
+}
+
+QTEST_MAIN(GridAccessibleTest)
+#include "tst_gridaccessible.moc"
