@@ -1,0 +1,167 @@
+#!/usr/bin/python3
+"""A screen reader's view of Quillbook's log grid, through the AT-SPI bus (libatspi).
+
+  atspi_grid.py cells PID            the table under the program's main window: its size,
+                                     column headers, every cell's text and the current cell
+  atspi_grid.py follow PID KEY...    presses each key (xdotool) and prints the cell the
+                                     focus event that follows names, as a reader announces it
+
+Cells are asked for through the table interface, never by listing the table's children:
+a table that manages its descendants may hold millions of them. Texts are printed as
+row:col=text, rows counted from the first entry; the caller compares them with what it
+wrote into the log. Exits 1 with a reason when something is missing.
+"""
+
+import subprocess
+import sys
+import time
+
+import gi
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi, GLib  # noqa: E402
+
+MAIN_WINDOW = "Quillbook v1.11"
+TIMEOUT = 30
+HEADER_ROLES = (Atspi.Role.COLUMN_HEADER, Atspi.Role.TABLE_COLUMN_HEADER)
+
+
+def fail(why):
+    print(f"atspi_grid: {why}", file=sys.stderr)
+    sys.exit(1)
+
+
+def application(pid):
+    """The program's application object on the bus; it registers shortly after start."""
+    deadline = time.monotonic() + TIMEOUT
+    while time.monotonic() < deadline:
+        desktop = Atspi.get_desktop(0)
+        for i in range(desktop.get_child_count()):
+            app = desktop.get_child_at_index(i)
+            if app is not None and app.get_process_id() == pid:
+                # Every question goes to the program: nothing read stays cached here.
+                app.set_cache_mask(Atspi.Cache.NONE)
+                return app
+        time.sleep(0.2)
+    fail(f"no application with process {pid} on the accessibility bus")
+
+
+def find(node, wanted, depth=0):
+    """The first descendant for which wanted(node) holds; a table's cells are not listed."""
+    if wanted(node):
+        return node
+    if depth > 20 or node.get_state_set().contains(Atspi.StateType.MANAGES_DESCENDANTS):
+        return None
+    for i in range(node.get_child_count()):
+        child = node.get_child_at_index(i)
+        if child is not None:
+            found = find(child, wanted, depth + 1)
+            if found is not None:
+                return found
+    return None
+
+
+def grid_table(pid):
+    app = application(pid)
+    deadline = time.monotonic() + TIMEOUT
+    while time.monotonic() < deadline:
+        window = find(app, lambda n: n.get_role() == Atspi.Role.FRAME
+                      and n.get_name() == MAIN_WINDOW)
+        if window is not None:
+            table = find(window, lambda n: n.get_role() == Atspi.Role.TABLE)
+            if table is not None:
+                return table
+        time.sleep(0.2)
+    fail(f"no table under the window \"{MAIN_WINDOW}\"")
+
+
+def cell_text(cell):
+    """A cell's text as a reader takes it; its name and its text interface must agree."""
+    name = cell.get_name()
+    text = Atspi.Text.get_text(cell, 0, Atspi.Text.get_character_count(cell))
+    if name != text:
+        fail(f"a cell's name {name!r} differs from its text {text!r}")
+    return name
+
+
+def position(cell):
+    table = cell.get_parent()
+    index = cell.get_index_in_parent()
+    return Atspi.Table.get_row_at_index(table, index), Atspi.Table.get_column_at_index(table, index)
+
+
+def show(text):
+    return text.replace("\\", "\\\\").replace("\n", "\\n")
+
+
+def cells(pid):
+    table = grid_table(pid)
+    rows = Atspi.Table.get_n_rows(table)
+    cols = Atspi.Table.get_n_columns(table)
+    print(f"table {rows}x{cols}")
+    headers = []
+    for col in range(cols):
+        header = Atspi.Table.get_column_header(table, col)
+        if header is None or header.get_role() not in HEADER_ROLES:
+            fail(f"column {col} has no column header: "
+                 f"{header.get_role_name() if header is not None else None}")
+        headers.append(header.get_name())
+    print("headers " + "|".join(headers))
+    current = []
+    for row in range(rows):
+        for col in range(cols):
+            cell = Atspi.Table.get_accessible_at(table, row, col)
+            if cell is None or cell.get_role() != Atspi.Role.TABLE_CELL:
+                fail(f"no cell at {row}:{col}")
+            print(f"{row}:{col}={show(cell_text(cell))}")
+            states = cell.get_state_set()
+            if states.contains(Atspi.StateType.FOCUSED):
+                if not states.contains(Atspi.StateType.SELECTED):
+                    fail(f"the focused cell {row}:{col} is not selected")
+                current.append(f"{row}:{col}={show(cell_text(cell))}")
+    if len(current) != 1:
+        fail(f"{len(current)} focused cells, not one: {current}")
+    print("current " + current[0])
+
+
+def follow(pid, keys):
+    grid_table(pid)
+    focused = []
+
+    def on_focus(event):
+        if event.detail1 == 1 and event.source.get_role() == Atspi.Role.TABLE_CELL:
+            focused.append(event.source)
+
+    listener = Atspi.EventListener.new(on_focus)
+    listener.register("object:state-changed:focused")
+    loop = GLib.MainLoop()
+    for key in keys:
+        focused.clear()
+        subprocess.run(["xdotool", "key", key], check=True)
+        deadline = time.monotonic() + TIMEOUT
+        while not focused and time.monotonic() < deadline:
+            GLib.timeout_add(50, loop.quit)
+            loop.run()
+        if not focused:
+            fail(f"no cell took the focus after {key}")
+        # A late event of the key before must not pass for this one's: the last counts.
+        GLib.timeout_add(300, loop.quit)
+        loop.run()
+        row, col = position(focused[-1])
+        print(f"{key} -> {row}:{col}={show(cell_text(focused[-1]))}")
+    listener.deregister("object:state-changed:focused")
+
+
+def main():
+    if len(sys.argv) < 3 or sys.argv[1] not in ("cells", "follow"):
+        fail("usage: atspi_grid.py cells PID | follow PID KEY...")
+    Atspi.init()
+    pid = int(sys.argv[2])
+    if sys.argv[1] == "cells":
+        cells(pid)
+    else:
+        follow(pid, sys.argv[3:])
+
+
+if __name__ == "__main__":
+    main()

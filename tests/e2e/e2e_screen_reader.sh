@@ -1,0 +1,129 @@
+#!/usr/bin/env bash
+# The log as a screen reader reads it: the built program in a real X server (Xvfb) on a
+# session bus with the accessibility bus of at-spi2-core beside it, publishing itself
+# there (QT_LINUX_ACCESSIBILITY_ALWAYS_ON, as when a reader runs), and an AT-SPI client
+# (tests/e2e/atspi_grid.py, libatspi through python3-gi) in the reader's place.
+#
+#   1. a log written in the code page is opened through the open dialog; the client
+#      finds the table under the main window and reads its headers, every cell's text
+#      and the current cell;
+#   2. an entry is added and typed, the log saved through the save dialog, closed and
+#      opened again: the client reads the saved log back, blanks filled in by the save;
+#
+#   e2e_screen_reader.sh PROGRAM ARTIFACT_DIR
+#
+# Exits 77 (skipped) when the X tools, the buses or the AT-SPI client are not installed.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/x_session.sh"
+
+# The system's Python, which python3-gi belongs to, may stand behind another python3.
+atspi_python=""
+for python in /usr/bin/python3 python3; do
+    if "$python" -c 'import gi; gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi' 2>/dev/null; then
+        atspi_python=$python
+        break
+    fi
+done
+launcher=""
+for candidate in /usr/libexec/at-spi-bus-launcher /usr/lib/at-spi2-core/at-spi-bus-launcher; do
+    [ -x "$candidate" ] && launcher=$candidate && break
+done
+if [ -z "$atspi_python" ] || [ -z "$launcher" ]; then
+    echo "SKIP: no AT-SPI client or bus (Debian: python3-gi gir1.2-atspi-2.0 at-spi2-core)"
+    exit 77
+fi
+run_in_xvfb dbus-daemon dbus-send iconv
+begin_session
+
+# ---- the session bus and the accessibility bus ----
+bus_pid=""
+launcher_pid=""
+stop_buses() {
+    [ -n "$launcher_pid" ] && kill "$launcher_pid" 2>/dev/null && wait "$launcher_pid" 2>/dev/null
+    [ -n "$bus_pid" ] && kill "$bus_pid" 2>/dev/null && wait "$bus_pid" 2>/dev/null
+    return 0
+}
+cleanup_steps+=(stop_buses)
+
+dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$work/bus" \
+    >"$artifacts/dbus.log" 2>&1 &
+bus_pid=$!
+bus_address_written() { grep -q . "$work/bus" 2>/dev/null; }
+wait_until 30 "session bus address" bus_address_written
+export DBUS_SESSION_BUS_ADDRESS
+DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$work/bus")
+# The launcher starts the accessibility bus and answers where it is; the registry starts
+# on that bus when the program first registers.
+"$launcher" --launch-immediately --a11y=1 >"$artifacts/atspi.log" 2>&1 &
+launcher_pid=$!
+accessibility_bus_answers() {
+    dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus \
+        org.a11y.Bus.GetAddress 2>/dev/null | grep -q 'unix:'
+}
+wait_until 30 "accessibility bus" accessibility_bus_answers
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+
+# reads COMMAND ARGS... EXPECTED : the client's output must be exactly EXPECTED.
+reads() {
+    local expected=${!#} out
+    out=$("$atspi_python" "$here/atspi_grid.py" "${@:1:$#-1}" 2>"$work/client.err") ||
+        fail "AT-SPI client: $(cat "$work/client.err")"
+    [ "$out" == "$expected" ] ||
+        fail "$(printf 'the reader got\n%s\n--- expected ---\n%s' "$out" "$expected")"
+    echo "$out"
+}
+
+# ---- 1. a log in the code page, opened ----
+log1="$work/logs/diary.csv"
+log2="$work/logs/again.csv"
+printf '%s\r\n' '"2026/12/16 9:05:33",会議,資料を準備' '" ","発注, ""至急""",' \
+    '2026/12/17,R&D,メモ～' | iconv -f UTF-8 -t CP932 >"$log1"
+start_program
+open_log "$log1"
+focus_main_window
+reads cells "$app_pid" "table 3x3
+headers デート|ログ|メモ
+0:0=2026/12/16 9:05:33
+0:1=会議
+0:2=資料を準備
+1:0= 
+1:1=発注, \"至急\"
+1:2=
+2:0=2026/12/17
+2:1=R&D
+2:2=メモ～
+current 0:1=会議"
+
+# ---- 2. a new entry typed, saved, closed, opened again ----
+press_button $btn_new_unstamped
+focus_main_window
+# The new entry's Log cell is the current cell: a typed character opens the editor.
+xdotool type --delay 15 'Lunch 12:30'
+xdotool key Return
+save_as "$log2"
+press_button $btn_close
+open_log "$log2"
+focus_main_window
+reads cells "$app_pid" "table 4x3
+headers デート|ログ|メモ
+0:0=2026/12/16 9:05:33
+0:1=会議
+0:2=資料を準備
+1:0= 
+1:1=発注, \"至急\"
+1:2= 
+2:0=2026/12/17
+2:1=R&D
+2:2=メモ～
+3:0= 
+3:1=Lunch 12:30
+3:2= 
+current 0:1=会議"
+
+import -window "$main_window" "$artifacts/quillbook.png" ||
+    fail "no screenshot of the main window"
+exit_program
+echo "e2e screen reader passed in $((SECONDS - started))s"
