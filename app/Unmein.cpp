@@ -260,8 +260,12 @@ void TFmMein::Open1Click(QObject*) {
     // Read before anything is cleared, so a file that can't be read leaves the log shown
     // and its pending changes as they were.
     FWorkList->LoadFromFile(OpenDialog1.FileName);
-    ClearGrid();
-    FillGridFromList();
+    {
+        // A screen reader hears of the new log as one change, not a million rows.
+        const GridUpdate wholeLog(*SG1);
+        ClearGrid();
+        FillGridFromList();
+    }
     SetFileCommandsEnabled(true);
     SaveDialog1.FileName = OpenDialog1.FileName;
     FChangeCount = 0;
@@ -310,7 +314,10 @@ void TFmMein::GridToList() {
 void TFmMein::mnLogCloseClick(QObject*) {
     if (ConfirmSave(3) == mb::IDCANCEL)
         return;
-    ClearGrid();
+    {
+        const GridUpdate wholeLog(*SG1);
+        ClearGrid();
+    }
     FChangeCount = 0;
     SetFileCommandsEnabled(false);
 }

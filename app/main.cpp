@@ -1,6 +1,5 @@
 #include "app/Unmein.h"
 #include "platform/Application.h"
-#include "platform/GridAccessible.h"
 
 #include "Version.h"
 
@@ -28,8 +27,6 @@ int main(int argc, char** argv) {
                             QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(&qtTranslations);
 
-    // Before the window exists, so its grid is published as a table from the start.
-    InstallGridAccessibility();
     auto* form = new TFmMein;
     FmMein = form;
     application::SetMainWindow(form);

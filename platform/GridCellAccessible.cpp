@@ -56,7 +56,8 @@ QAccessibleInterface* GridCellAccessible::childAt(int x, int y) const {
 }
 
 QString GridCellAccessible::CellText() const {
-    return isValid() ? cp932::ToUnicode(FGrid->Cell(FCol, FRow)) : QString();
+    FLastRead = isValid() ? cp932::ToUnicode(FGrid->Cell(FCol, FRow)) : QString();
+    return FLastRead;
 }
 
 QString GridCellAccessible::text(QAccessible::Text t) const {

@@ -17,6 +17,8 @@ public:
 
     int Col() const { return FCol; }
     int Row() const { return FRow; }
+    // The text last given out, so that a change can be told as what went and what came.
+    QString LastRead() const { return FLastRead; }
 
     void* interface_cast(QAccessible::InterfaceType type) override;
 
@@ -69,4 +71,5 @@ private:
     QPointer<TStringGrid> FGrid;
     int FCol;
     int FRow;
+    mutable QString FLastRead;
 };

@@ -23,6 +23,8 @@ public:
     TStringGrid* Grid() const;
     // The cell object for a cell of the grid (header row included); null outside it.
     QAccessibleInterface* CellInterface(int col, int row) const;
+    // The same, if a client has asked for it and it is still kept; null otherwise.
+    QAccessibleInterface* ExistingCell(int col, int row) const { return CachedCell(Key(col, row)); }
 
     void* interface_cast(QAccessible::InterfaceType type) override;
 

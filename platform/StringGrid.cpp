@@ -27,6 +27,7 @@ TStringGrid::TStringGrid(QWidget* parent) : QAbstractScrollArea(parent), FCells(
     FEditor = new CellEditor(viewport());
     FEditor->installEventFilter(this);
     FEditor->OnEdited = [this](const std::string& bytes) { EditorEdited(bytes); };
+    InstallGridAccessibility();
 
     UpdateScrollBars();
 }
@@ -55,6 +56,7 @@ void TStringGrid::SetColCount(int cols) {
     FAnchorCol = std::min(FAnchorCol, cols - 1);
     UpdateScrollBars();
     viewport()->update();
+    TellReader([&] { gridaccess::Reset(*this); });
 }
 
 void TStringGrid::SetRowCount(int rows) {
@@ -67,6 +69,8 @@ void TStringGrid::SetRowCount(int rows) {
     // Rows that come or go below the screen change nothing on it.
     const GridLayout& layout = Layout();
     const bool onScreen = std::min(rows, RowCount()) <= layout.TopRow() + layout.VisibleRowCount();
+    const int before = RowCount();
+    const int rowBefore = FRow;
     FCells.SetRowCount(rows);
     if (currentDropped) {
         FRow = rows - 1;
@@ -85,6 +89,14 @@ void TStringGrid::SetRowCount(int rows) {
         PlaceEditor();
         viewport()->update();
     }
+    TellReader([&] {
+        if (rows > before)
+            gridaccess::RowsInserted(*this, before, rows - 1);
+        else
+            gridaccess::RowsRemoved(*this, rows, before - 1);
+        if (currentDropped)
+            gridaccess::CurrentMoved(*this, FCol, rowBefore);
+    });
 }
 
 void TStringGrid::SetCell(int col, int row, std::string_view text) {
@@ -101,6 +113,7 @@ void TStringGrid::SetCell(int col, int row, std::string_view text) {
     }
     if (EditorOpen() && col == FCol && row == FRow)
         LoadEditor();
+    TellReader([&] { gridaccess::CellChanged(*this, col, row); });
 }
 
 void TStringGrid::SetRowCells(int row, const std::string_view* cells, int count) {
@@ -113,6 +126,10 @@ void TStringGrid::SetRowCells(int row, const std::string_view* cells, int count)
         viewport()->update();
     if (EditorOpen() && row == FRow)
         LoadEditor();
+    TellReader([&] {
+        for (int c = 0; c < ColCount(); ++c)
+            gridaccess::CellChanged(*this, c, row);
+    });
 }
 
 void TStringGrid::SetRowCommaText(int row, std::string_view text) {
@@ -128,6 +145,15 @@ void TStringGrid::MoveRow(int from, int to) {
     viewport()->update();
     if (EditorOpen() && std::min(from, to) <= FRow && FRow <= std::max(from, to))
         LoadEditor();
+    TellReader([&] { gridaccess::RowsChanged(*this, std::min(from, to), std::max(from, to)); });
+}
+
+void TStringGrid::EndUpdate() {
+    if (FUpdating == 0 || --FUpdating > 0 || !FChangedWhileUpdating)
+        return;
+    FChangedWhileUpdating = false;
+    if (gridaccess::Listening())
+        gridaccess::Reset(*this);
 }
 
 void TStringGrid::SetColWidth(int col, int px) {
@@ -182,9 +208,12 @@ void TStringGrid::MoveCurrent(int col, int row, bool keepEditor) {
             FAnchorCol = col;
             FAnchorRow = row;
             viewport()->update();
+            TellReader([&] { gridaccess::SelectionChanged(*this); });
         }
         return;
     }
+    const int fromCol = FCol;
+    const int fromRow = FRow;
     const bool follow = keepEditor && EditorOpen();
     if (follow)
         ReportEditText(FEditor->Bytes());
@@ -200,6 +229,7 @@ void TStringGrid::MoveCurrent(int col, int row, bool keepEditor) {
         PlaceEditor();
     }
     viewport()->update();
+    TellReader([&] { gridaccess::CurrentMoved(*this, fromCol, fromRow); });
 }
 
 void TStringGrid::MoveAnchor(int col, int row) {
@@ -211,6 +241,7 @@ void TStringGrid::MoveAnchor(int col, int row) {
     FAnchorRow = row;
     ScrollIntoView(col, row);
     viewport()->update();
+    TellReader([&] { gridaccess::SelectionChanged(*this); });
 }
 
 // ---- geometry and scrolling -----------------------------------------------------
@@ -332,6 +363,7 @@ void TStringGrid::PlaceEditor() {
 
 void TStringGrid::EditorEdited(const std::string& bytes) {
     FCells.SetCell(FCol, FRow, bytes);
+    TellReader([&] { gridaccess::CellChanged(*this, FCol, FRow); });
     ReportEditText(bytes);
 }
 

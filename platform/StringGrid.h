@@ -10,6 +10,7 @@
 // in StringGridInput.cpp.
 
 #include "platform/CellTable.h"
+#include "platform/GridAccessible.h"
 #include "platform/GridCells.h"
 #include "platform/GridLayout.h"
 #include "platform/GridPainter.h"
@@ -59,6 +60,10 @@ public:
     // Moves the row's cells without copying their texts; the current cell keeps its
     // place and no event is raised.
     void MoveRow(int from, int to) override;
+    // Changes made between these two reach a screen reader as one: the whole grid
+    // changed (a log opened or closed), not row by row. They nest.
+    void BeginUpdate() { ++FUpdating; }
+    void EndUpdate();
 
     int FixedCols() const { return GridLayout::kFixedCols; }
     int FixedRows() const { return GridLayout::kFixedRows; }
@@ -152,6 +157,17 @@ private:
     // A row dropped by the user: moved, followed by the current cell, and reported.
     void DragMoveRow(int from, int to);
 
+    // Tells a connected screen reader of a change, or keeps it for EndUpdate; with no
+    // reader connected it costs one check.
+    template <class Tell> void TellReader(Tell tell) {
+        if (!gridaccess::Listening())
+            return;
+        if (FUpdating > 0)
+            FChangedWhileUpdating = true;
+        else
+            tell();
+    }
+
     CellTable FCells;
     mutable GridLayout FLayout;
     int FCol = 1;
@@ -170,4 +186,19 @@ private:
     int FMoveTo = 0;
 
     QMenu* FPopupMenu = nullptr;
+
+    int FUpdating = 0;
+    bool FChangedWhileUpdating = false;
+};
+
+// Holds a grid's changes together for a screen reader while it lives.
+class GridUpdate {
+public:
+    explicit GridUpdate(TStringGrid& grid) : FGrid(grid) { FGrid.BeginUpdate(); }
+    ~GridUpdate() { FGrid.EndUpdate(); }
+    GridUpdate(const GridUpdate&) = delete;
+    GridUpdate& operator=(const GridUpdate&) = delete;
+
+private:
+    TStringGrid& FGrid;
 };

@@ -243,9 +243,15 @@ void TStringGrid::DragMoveRow(int from, int to) {
         else if (to <= row && row < from)
             ++row;
     };
+    const int rowBefore = FRow;
     follow(FRow);
     follow(FAnchorRow);
     viewport()->update();
+    TellReader([&] {
+        gridaccess::RowsChanged(*this, std::min(from, to), std::max(from, to));
+        if (FRow != rowBefore)
+            gridaccess::CurrentMoved(*this, FCol, rowBefore);
+    });
     application::Run([&] {
         if (OnRowMoved)
             OnRowMoved(from, to);
@@ -268,6 +274,16 @@ void TStringGrid::contextMenuEvent(QContextMenuEvent* event) {
 void TStringGrid::focusInEvent(QFocusEvent* event) {
     QAbstractScrollArea::focusInEvent(event);
     viewport()->update();
+    // Qt announces the grid itself once this returns; the current cell comes after it.
+    if (gridaccess::Listening()) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (hasFocus())
+                    TellReader([&] { gridaccess::FocusEntered(*this); });
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 void TStringGrid::focusOutEvent(QFocusEvent* event) {

@@ -3,11 +3,12 @@
 // as the editable text of its cell, and the names of the image-only toolbar buttons and
 // of the header bar.
 
+#include "AccessibilityEvents.h"
 #include "ScriptedDialogs.h"
 #include "TestWindow.h"
 
-#include "platform/GridAccessible.h"
 #include "platform/HeaderControl.h"
+#include "platform/MenuItem.h"
 #include "platform/ToolBar.h"
 
 #include <QAccessible>
@@ -42,6 +43,39 @@ void Type(QWidget* target, const QString& text) {
     }
 }
 
+using Events = std::vector<AccessibilityEvents::Event>;
+using Change = QAccessibleTableModelChangeEvent;
+
+// The cells named by events of a kind, as "row:col" in the table's numbering.
+QStringList Places(const Events& events) {
+    QStringList places;
+    for (const auto& event : events)
+        places << QStringLiteral("%1:%2").arg(event.row).arg(event.col);
+    return places;
+}
+
+// Table model changes as "kind first-last" (the table's rows).
+QStringList ModelChanges(const AccessibilityEvents& recorded) {
+    static const char* const kinds[] = {"reset",         "data",         "rows inserted",
+                                        "cols inserted", "rows removed", "cols removed"};
+    QStringList changes;
+    for (const auto& event : recorded.of(QAccessible::TableModelChanged)) {
+        QString change = QLatin1String(kinds[event.modelChange]);
+        if (event.modelChange != Change::ModelReset)
+            change += QStringLiteral(" %1-%2").arg(event.firstRow).arg(event.lastRow);
+        changes << change;
+    }
+    return changes;
+}
+
+void DragRow(TStringGrid& grid, int from, int to) {
+    const QPoint a = grid.CellRect(0, from).center();
+    const QPoint b = grid.CellRect(0, to).center();
+    QTest::mousePress(grid.viewport(), Qt::LeftButton, Qt::NoModifier, a);
+    QTest::mouseMove(grid.viewport(), b);
+    QTest::mouseRelease(grid.viewport(), Qt::LeftButton, Qt::NoModifier, b);
+}
+
 // A shown window whose grid holds the keyboard focus, as after a click into it.
 std::unique_ptr<TFmMein> FocusedWindow() {
     auto w = MakeTestWindow();
@@ -56,7 +90,6 @@ std::unique_ptr<TFmMein> FocusedWindow() {
 class GridAccessibleTest : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { InstallGridAccessibility(); }
     void gridIsTableWithColumnHeaders();
     void cellTextDecoded_data();
     void cellTextDecoded();
@@ -67,6 +100,13 @@ private slots:
     void toolButtonsNamedByHint_data();
     void toolButtonsNamedByHint();
     void headerBarNamedByPath();
+    void focusFollowsCurrentCell_data();
+    void focusFollowsCurrentCell();
+    void focusFollowsOpenEditor();
+    void cellTextChangeTold();
+    void rowChangesNotified_data();
+    void rowChangesNotified();
+    void openIsOneReset();
 };
 
 void GridAccessibleTest::gridIsTableWithColumnHeaders() {
@@ -276,6 +316,157 @@ void GridAccessibleTest::headerBarNamedByPath() {
     QCOMPARE(bar->text(QAccessible::Name), log);
     w->sbLogClose->click();
     QCOMPARE(bar->text(QAccessible::Name), QString());
+}
+
+void GridAccessibleTest::focusFollowsCurrentCell_data() {
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QStringList>("focused");
+    // Three entries, the current cell on the third entry's Log cell (table row 2).
+    QTest::newRow("up") << QStringLiteral("u") << QStringList{"1:1"};
+    QTest::newRow("right, up, up") << QStringLiteral("ruu") << QStringList{"2:2", "1:2", "0:2"};
+    QTest::newRow("left stops at the Log column") << QStringLiteral("l") << QStringList{};
+    QTest::newRow("ctrl+home") << QStringLiteral("h") << QStringList{"0:1"};
+}
+
+void GridAccessibleTest::focusFollowsCurrentCell() {
+    QFETCH(QString, keys);
+    QFETCH(QStringList, focused);
+    auto w = FocusedWindow();
+    for (int i = 0; i < 3; ++i)
+        w->sbNewItemND->click();
+    AccessibilityEvents recorded;
+    for (const QChar key : keys) {
+        switch (key.unicode()) {
+        case 'u':
+            QTest::keyClick(w->SG1, Qt::Key_Up);
+            break;
+        case 'r':
+            QTest::keyClick(w->SG1, Qt::Key_Right);
+            break;
+        case 'l':
+            QTest::keyClick(w->SG1, Qt::Key_Left);
+            break;
+        case 'h':
+            QTest::keyClick(w->SG1, Qt::Key_Home, Qt::ControlModifier);
+            break;
+        }
+    }
+    const Events focus = recorded.of(QAccessible::Focus);
+    QCOMPARE(Places(focus), focused);
+    for (const auto& event : focus)
+        QCOMPARE(event.role, QAccessible::Cell);
+    // Each cell the focus lands on is announced as selected.
+    QCOMPARE(Places(recorded.of(QAccessible::Selection)), focused);
+}
+
+void GridAccessibleTest::focusFollowsOpenEditor() {
+    auto w = FocusedWindow();
+    w->sbNewItemND->click();
+    w->sbNewItemND->click();
+    SetCellText(*w->SG1, 1, 1, QStringLiteral("会議"));
+    QTest::keyClick(w->SG1, Qt::Key_F2);
+    AccessibilityEvents recorded;
+    // The editor follows the current cell up and keeps the focus: it is announced again,
+    // now as the editable text of the cell it has moved to.
+    QTest::keyClick(w->SG1->Editor(), Qt::Key_Up);
+    const Events focus = recorded.of(QAccessible::Focus);
+    QCOMPARE(focus.size(), size_t(1));
+    QCOMPARE(focus[0].role, QAccessible::EditableText);
+    QCOMPARE(focus[0].name, QStringLiteral("ログ"));
+    QAccessibleInterface* editor = QAccessible::queryAccessibleInterface(w->SG1->Editor());
+    QCOMPARE(editor->parent(), CellAt(*w, 0, 1));
+    QCOMPARE(editor->text(QAccessible::Value), QStringLiteral("会議"));
+}
+
+void GridAccessibleTest::cellTextChangeTold() {
+    auto w = FocusedWindow();
+    w->sbNewItemND->click();
+    AccessibilityEvents recorded;
+    // A client has read the Log cell; the Memo cell it never asked for.
+    QCOMPARE(CellName(*w, 0, 1), QString());
+    Type(w->SG1, QStringLiteral("会議"));
+    SetCellText(*w->SG1, 2, 1, QStringLiteral("資料"));
+    const Events updates = recorded.of(QAccessible::TextUpdated);
+    QCOMPARE(Places(updates), (QStringList{"0:1", "0:1"}));
+    QCOMPARE(updates[0].removed, QString());
+    QCOMPARE(updates[0].inserted, QStringLiteral("会"));
+    QCOMPARE(updates[1].removed, QStringLiteral("会"));
+    QCOMPARE(updates[1].inserted, QStringLiteral("会議"));
+    QCOMPARE(Places(recorded.of(QAccessible::NameChanged)), (QStringList{"0:1", "0:1"}));
+    // Written by the program, a text is told alike.
+    recorded.clear();
+    QTest::keyClick(w->SG1->Editor(), Qt::Key_Return);
+    SetCellText(*w->SG1, 1, 1, QStringLiteral("会議 10時"));
+    QCOMPARE(Places(recorded.of(QAccessible::TextUpdated)), QStringList{"0:1"});
+    QCOMPARE(recorded.of(QAccessible::TextUpdated)[0].inserted, QStringLiteral("会議 10時"));
+}
+
+void GridAccessibleTest::rowChangesNotified_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QStringList>("changes");
+    // Four entries, the current cell in the second (grid row 2, table row 1). Each
+    // command is told as the grid carries it out: an inserted row comes at the end and
+    // moves up to its place; a deleted one moves to the end and goes from there.
+    QTest::newRow("new entry") << QStringLiteral("new")
+                               << QStringList{QStringLiteral("rows inserted 4-4")};
+    QTest::newRow("insert row") << QStringLiteral("insert")
+                                << QStringList{QStringLiteral("rows inserted 4-4"),
+                                               QStringLiteral("data 1-4")};
+    QTest::newRow("delete row") << QStringLiteral("delete")
+                                << QStringList{QStringLiteral("data 1-3"),
+                                               QStringLiteral("rows removed 3-3")};
+    QTest::newRow("drag a row down")
+        << QStringLiteral("drag") << QStringList{QStringLiteral("data 0-2")};
+    QTest::newRow("close the log") << QStringLiteral("close") << QStringList{"reset"};
+}
+
+void GridAccessibleTest::rowChangesNotified() {
+    QFETCH(QString, command);
+    QFETCH(QStringList, changes);
+    auto w = FocusedWindow();
+    for (int i = 0; i < 4; ++i)
+        w->sbNewItemND->click();
+    w->SG1->SetRow(2);
+    ScriptedDialogs dialogs;
+    dialogs.AnswerMessage(mb::IDNO);
+    AccessibilityEvents recorded;
+    if (command == QLatin1String("new"))
+        w->sbNewItem->click();
+    else if (command == QLatin1String("insert"))
+        w->pmRowAdd->Click();
+    else if (command == QLatin1String("delete"))
+        w->pmRowDel->Click();
+    else if (command == QLatin1String("drag"))
+        DragRow(*w->SG1, 1, 3);
+    else
+        w->sbLogClose->click();
+    QCOMPARE(ModelChanges(recorded), changes);
+}
+
+// However long the log, an open is one reset: no event for each of its rows.
+void GridAccessibleTest::openIsOneReset() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString log = dir.filePath(QStringLiteral("long.csv"));
+    QByteArray lines;
+    for (int i = 0; i < 5000; ++i)
+        lines += "2001/05/12,a,b\r\n";
+    WriteFileBytes(log, lines);
+    ScriptedDialogs dialogs;
+    dialogs.AnswerFile(log);
+    auto w = FocusedWindow();
+    w->sbNewItem->click();
+    QCOMPARE(CellName(*w, 0, 0), QStringLiteral("2001/05/12 9:05:33"));
+    AccessibilityEvents recorded;
+    dialogs.AnswerMessage(mb::IDNO);
+    w->sbFileOpen->click();
+    QCOMPARE(w->SG1->RowCount(), 5001);
+    QCOMPARE(ModelChanges(recorded), QStringList{"reset"});
+    QVERIFY(recorded.all().size() < 10);
+    // The cell read before the open is told nothing: its object went with the reset.
+    QVERIFY(recorded.of(QAccessible::TextUpdated).empty());
+    QCOMPARE(CellName(*w, 0, 0), QStringLiteral("2001/05/12"));
+    QCOMPARE(CellName(*w, 4999, 2), QStringLiteral("b"));
 }
 
 QTEST_MAIN(GridAccessibleTest)

@@ -7,6 +7,8 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
 
 packages=(build-essential cmake qt6-base-dev qt6-svg-dev qt6-translations-l10n
+          # Qt's accessibility switch, flipped by tests and benchmarks standing in for a reader
+          qt6-base-private-dev
           fonts-ipafont-gothic xvfb xauth xdotool python3
           xclip imagemagick desktop-file-utils appstream file
           # the end-to-end tests' input method and screen-reader client
