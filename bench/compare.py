@@ -19,6 +19,7 @@ import time
 
 COMMANDS = [
     ("open", "open into the grid"),
+    ("open_reader", "open with a screen reader connected"),
     ("save", "save"),
     ("save_in_memory", "save into a folder in memory"),
     ("export_plain_file", "export plain to a file"),
@@ -171,6 +172,8 @@ def print_table(folder, sizes):
             text = seconds(values[n])
             if key == "open":
                 text += f" ({values[n] / py[n]['py_read']:.2f}× read)"
+            elif key == "open_reader":
+                text += f" ({values[n] / runs[n]['open']:.2f}× open)"
             elif key.startswith("save"):
                 text += f" ({values[n] / py[n]['py_write']:.2f}× write)"
             elif key.startswith("export"):
@@ -182,6 +185,9 @@ def print_table(folder, sizes):
         if key == "open":
             ok = big <= 0.2 * py[largest]["py_read"] and scales
             target = "≤ 0.2× csv read; ×10 entries ≤ ×11 time"
+        elif key == "open_reader":
+            ok = big <= 1.2 * runs[largest]["open"] and scales
+            target = "≤ 1.2× the open without a reader"
         elif key == "save":
             ok = big <= 0.2 * py[largest]["py_write"] and scales
             target = "≤ 0.2× csv write; ×10 entries ≤ ×11 time"

@@ -6,7 +6,9 @@
 //   quill_bench generate <entries> <file>   write a realistic log
 //   quill_bench generate-huge <bytes> <file> a log whose first Log text is that long
 //   quill_bench run <file> [repeats [names]] time the commands on it (tab-separated);
-//                                           names picks some (open always runs)
+//                                           names picks some (open always runs);
+//                                           open_reader is the open with a screen
+//                                           reader connected
 //   quill_bench peak [<file>]               peak memory of a process that opened it
 //   quill_bench save-loop <file>            open the log, then save it over itself until
 //                                           killed (tools/kill_save.sh)
@@ -19,6 +21,7 @@
 // tools/bench.sh runs all of it and compares with Python's csv module.
 
 #include "LogGenerator.h"
+#include "ReaderStandIn.h"
 
 #include "app/Unmein.h"
 #include "platform/Application.h"
@@ -298,6 +301,13 @@ int Run(int argc, char** argv) {
     Report("open", Best("open", repeats, Start::Fresh, [&] { window.Open(path); }));
     if (form.UsedRows() != entries + 1 || form.ChangeCount() != 0)
         Fail(QStringLiteral("the log did not open whole"));
+    // The same with a screen reader connected; the commands after it run without one.
+    if (want("open_reader")) {
+        benchreader::Connect(&form);
+        Report("open_reader",
+               Best("open_reader", repeats, Start::Fresh, [&] { window.Open(path); }));
+        benchreader::Disconnect();
+    }
 
     auto saveTo = [&](const char* name, const QString& saved) {
         Report(name, Best(name, repeats, Start::Fresh, [&] {
