@@ -50,10 +50,6 @@ void Send(TStringGrid& grid, QAccessible::Event type, int col, int row) {
     QAccessible::updateAccessibility(&event);
 }
 
-GridTableAccessible* Table(TStringGrid& grid) {
-    return dynamic_cast<GridTableAccessible*>(QAccessible::queryAccessibleInterface(&grid));
-}
-
 // The focus goes to the editor while it is open and has it, else to the current cell
 // while the grid has it.
 void AnnounceFocus(TStringGrid& grid) {
@@ -81,7 +77,7 @@ void SendModelChange(TStringGrid& grid, QAccessibleTableModelChangeEvent::ModelC
 } // namespace
 
 void CurrentMoved(TStringGrid& grid, int fromCol, int fromRow) {
-    const GridTableAccessible* table = Table(grid);
+    const GridTableAccessible* table = GridTableAccessible::Of(&grid);
     if (table && table->ExistingCell(fromCol, fromRow))
         Send(grid, QAccessible::SelectionRemove, fromCol, fromRow);
     AnnounceFocus(grid);
@@ -103,7 +99,7 @@ void SelectionChanged(TStringGrid& grid) {
 }
 
 void CellChanged(TStringGrid& grid, int col, int row) {
-    const GridTableAccessible* table = Table(grid);
+    const GridTableAccessible* table = GridTableAccessible::Of(&grid);
     auto* cell = table ? dynamic_cast<GridCellAccessible*>(table->ExistingCell(col, row)) : nullptr;
     if (!cell)
         return;

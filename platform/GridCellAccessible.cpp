@@ -102,10 +102,10 @@ bool GridCellAccessible::isSelected() const {
 }
 
 QList<QAccessibleInterface*> GridCellAccessible::columnHeaderCells() const {
-    auto* grid = dynamic_cast<GridTableAccessible*>(parent());
-    if (!grid || FRow < FGrid->FixedRows())
+    GridTableAccessible* table = FGrid ? GridTableAccessible::Of(FGrid.data()) : nullptr;
+    if (!table || FRow < FGrid->FixedRows())
         return {};
-    return {grid->CellInterface(FCol, 0)};
+    return {table->CellInterface(FCol, 0)};
 }
 
 QAccessibleInterface* GridCellAccessible::table() const {

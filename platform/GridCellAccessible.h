@@ -1,8 +1,8 @@
 #pragma once
 // One cell of the log grid as an accessible object: a column header in the header row,
 // a table cell elsewhere, with its text decoded from the code page as the editor shows
-// it. It reads the grid afresh on every question, so it never holds a stale text; it
-// stands for a position, and the table drops it when the rows change.
+// it. It reads the grid afresh on every question, so it never answers with a stale
+// text; it stands for a position, and the table drops it when the rows change.
 
 #include <QAccessibleInterface>
 #include <QPointer>

@@ -25,7 +25,7 @@ void* GridEditorAccessible::interface_cast(QAccessible::InterfaceType type) {
 QAccessibleInterface* GridEditorAccessible::parent() const {
     if (!FGrid)
         return nullptr;
-    auto* table = dynamic_cast<GridTableAccessible*>(QAccessible::queryAccessibleInterface(FGrid));
+    GridTableAccessible* table = GridTableAccessible::Of(FGrid.data());
     if (!table)
         return nullptr;
     if (FGrid->EditorOpen())

@@ -20,6 +20,10 @@ GridTableAccessible::~GridTableAccessible() {
     DropCells();
 }
 
+GridTableAccessible* GridTableAccessible::Of(TStringGrid* grid) {
+    return dynamic_cast<GridTableAccessible*>(QAccessible::queryAccessibleInterface(grid));
+}
+
 TStringGrid* GridTableAccessible::Grid() const {
     return FGrid.data();
 }

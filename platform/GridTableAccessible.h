@@ -19,6 +19,8 @@ class GridTableAccessible : public QAccessibleWidget, public QAccessibleTableInt
 public:
     explicit GridTableAccessible(TStringGrid* grid);
     ~GridTableAccessible() override;
+    // The grid's table, as Qt made it through the installed factory.
+    static GridTableAccessible* Of(TStringGrid* grid);
 
     TStringGrid* Grid() const;
     // The cell object for a cell of the grid (header row included); null outside it.

@@ -158,13 +158,12 @@ private:
     void DragMoveRow(int from, int to);
 
     // Tells a connected screen reader of a change, or keeps it for EndUpdate; with no
-    // reader connected it costs one check.
+    // reader connected it costs one check, and within an update (a million rows loaded)
+    // not even that.
     template <class Tell> void TellReader(Tell tell) {
-        if (!gridaccess::Listening())
-            return;
         if (FUpdating > 0)
             FChangedWhileUpdating = true;
-        else
+        else if (gridaccess::Listening())
             tell();
     }
 
