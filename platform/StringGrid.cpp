@@ -56,10 +56,13 @@ void TStringGrid::SetColCount(int cols) {
     FAnchorCol = std::min(FAnchorCol, cols - 1);
     UpdateScrollBars();
     viewport()->update();
-    TellReader([&] { gridaccess::Reset(*this); });
+    if (TellReader())
+        gridaccess::Reset(*this);
 }
 
-void TStringGrid::SetRowCount(int rows) {
+// Inlined into SetRowCount's two ways, so that loading a log, which sets the count once
+// a row, pays no call for the screen reader's sake.
+[[gnu::always_inline]] inline void TStringGrid::ChangeRowCount(int rows) {
     rows = std::max(rows, FixedRows() + 1);
     if (rows == RowCount())
         return;
@@ -69,8 +72,6 @@ void TStringGrid::SetRowCount(int rows) {
     // Rows that come or go below the screen change nothing on it.
     const GridLayout& layout = Layout();
     const bool onScreen = std::min(rows, RowCount()) <= layout.TopRow() + layout.VisibleRowCount();
-    const int before = RowCount();
-    const int rowBefore = FRow;
     FCells.SetRowCount(rows);
     if (currentDropped) {
         FRow = rows - 1;
@@ -89,14 +90,23 @@ void TStringGrid::SetRowCount(int rows) {
         PlaceEditor();
         viewport()->update();
     }
-    TellReader([&] {
-        if (rows > before)
-            gridaccess::RowsInserted(*this, before, rows - 1);
-        else
-            gridaccess::RowsRemoved(*this, rows, before - 1);
-        if (currentDropped)
-            gridaccess::CurrentMoved(*this, FCol, rowBefore);
-    });
+}
+
+void TStringGrid::SetRowCount(int rows) {
+    // Loading a log sets the count once a row: then nothing but the change itself.
+    if (!TellReader()) {
+        ChangeRowCount(rows);
+        return;
+    }
+    const int before = RowCount();
+    const int rowBefore = FRow;
+    ChangeRowCount(rows);
+    if (RowCount() > before)
+        gridaccess::RowsInserted(*this, before, RowCount() - 1);
+    else if (RowCount() < before)
+        gridaccess::RowsRemoved(*this, RowCount(), before - 1);
+    if (FRow != rowBefore)
+        gridaccess::CurrentMoved(*this, FCol, rowBefore);
 }
 
 void TStringGrid::SetCell(int col, int row, std::string_view text) {
@@ -113,7 +123,8 @@ void TStringGrid::SetCell(int col, int row, std::string_view text) {
     }
     if (EditorOpen() && col == FCol && row == FRow)
         LoadEditor();
-    TellReader([&] { gridaccess::CellChanged(*this, col, row); });
+    if (TellReader())
+        gridaccess::CellChanged(*this, col, row);
 }
 
 void TStringGrid::SetRowCells(int row, const std::string_view* cells, int count) {
@@ -126,10 +137,10 @@ void TStringGrid::SetRowCells(int row, const std::string_view* cells, int count)
         viewport()->update();
     if (EditorOpen() && row == FRow)
         LoadEditor();
-    TellReader([&] {
+    if (TellReader()) {
         for (int c = 0; c < ColCount(); ++c)
             gridaccess::CellChanged(*this, c, row);
-    });
+    }
 }
 
 void TStringGrid::SetRowCommaText(int row, std::string_view text) {
@@ -145,7 +156,8 @@ void TStringGrid::MoveRow(int from, int to) {
     viewport()->update();
     if (EditorOpen() && std::min(from, to) <= FRow && FRow <= std::max(from, to))
         LoadEditor();
-    TellReader([&] { gridaccess::RowsChanged(*this, std::min(from, to), std::max(from, to)); });
+    if (TellReader())
+        gridaccess::RowsChanged(*this, std::min(from, to), std::max(from, to));
 }
 
 void TStringGrid::EndUpdate() {
@@ -208,7 +220,8 @@ void TStringGrid::MoveCurrent(int col, int row, bool keepEditor) {
             FAnchorCol = col;
             FAnchorRow = row;
             viewport()->update();
-            TellReader([&] { gridaccess::SelectionChanged(*this); });
+            if (TellReader())
+                gridaccess::SelectionChanged(*this);
         }
         return;
     }
@@ -229,7 +242,8 @@ void TStringGrid::MoveCurrent(int col, int row, bool keepEditor) {
         PlaceEditor();
     }
     viewport()->update();
-    TellReader([&] { gridaccess::CurrentMoved(*this, fromCol, fromRow); });
+    if (TellReader())
+        gridaccess::CurrentMoved(*this, fromCol, fromRow);
 }
 
 void TStringGrid::MoveAnchor(int col, int row) {
@@ -241,7 +255,8 @@ void TStringGrid::MoveAnchor(int col, int row) {
     FAnchorRow = row;
     ScrollIntoView(col, row);
     viewport()->update();
-    TellReader([&] { gridaccess::SelectionChanged(*this); });
+    if (TellReader())
+        gridaccess::SelectionChanged(*this);
 }
 
 // ---- geometry and scrolling -----------------------------------------------------
@@ -363,7 +378,8 @@ void TStringGrid::PlaceEditor() {
 
 void TStringGrid::EditorEdited(const std::string& bytes) {
     FCells.SetCell(FCol, FRow, bytes);
-    TellReader([&] { gridaccess::CellChanged(*this, FCol, FRow); });
+    if (TellReader())
+        gridaccess::CellChanged(*this, FCol, FRow);
     ReportEditText(bytes);
 }
 

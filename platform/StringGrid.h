@@ -130,6 +130,8 @@ private:
     // The layout as the grid stands now: rows, scroll offsets and viewport size are
     // read afresh, as scrolling and resizing change them behind the grid's back.
     const GridLayout& Layout() const;
+    // SetRowCount without telling a screen reader.
+    void ChangeRowCount(int rows);
     int DragRowAt(int y, bool scroll);
     int DragColAt(int x, bool scroll);
     void UpdateScrollBars();
@@ -157,14 +159,15 @@ private:
     // A row dropped by the user: moved, followed by the current cell, and reported.
     void DragMoveRow(int from, int to);
 
-    // Tells a connected screen reader of a change, or keeps it for EndUpdate; with no
-    // reader connected it costs one check, and within an update (a million rows loaded)
-    // not even that.
-    template <class Tell> void TellReader(Tell tell) {
-        if (FUpdating > 0)
+    // Whether a change is to be told to a screen reader now; within an update it is
+    // kept for EndUpdate. With no reader connected it costs one check, and within an
+    // update (a million rows loaded) not even that.
+    bool TellReader() {
+        if (FUpdating > 0) {
             FChangedWhileUpdating = true;
-        else if (gridaccess::Listening())
-            tell();
+            return false;
+        }
+        return gridaccess::Listening();
     }
 
     CellTable FCells;

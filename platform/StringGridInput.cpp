@@ -247,11 +247,11 @@ void TStringGrid::DragMoveRow(int from, int to) {
     follow(FRow);
     follow(FAnchorRow);
     viewport()->update();
-    TellReader([&] {
+    if (TellReader()) {
         gridaccess::RowsChanged(*this, std::min(from, to), std::max(from, to));
         if (FRow != rowBefore)
             gridaccess::CurrentMoved(*this, FCol, rowBefore);
-    });
+    }
     application::Run([&] {
         if (OnRowMoved)
             OnRowMoved(from, to);
@@ -279,8 +279,8 @@ void TStringGrid::focusInEvent(QFocusEvent* event) {
         QMetaObject::invokeMethod(
             this,
             [this] {
-                if (hasFocus())
-                    TellReader([&] { gridaccess::FocusEntered(*this); });
+                if (hasFocus() && TellReader())
+                    gridaccess::FocusEntered(*this);
             },
             Qt::QueuedConnection);
     }
