@@ -1,7 +1,7 @@
 // The window as a screen reader reads it through Qt's accessibility: the log grid as a
 // table with its column headers, its cells' texts and the current cell, the cell editor
-// as the editable text of its cell, and the names of the image-only toolbar buttons and
-// of the header bar.
+// as the editable text of its cell, the names of the image-only toolbar buttons and of
+// the header bar, and the events that tell a connected reader of moves and changes.
 
 #include "AccessibilityEvents.h"
 #include "ScriptedDialogs.h"
