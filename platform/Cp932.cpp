@@ -87,6 +87,39 @@ QString ToUnicode(std::string_view bytes) {
     return text;
 }
 
+namespace {
+// Unicode text from Linux (input methods, web pages) writes some characters of the JIS
+// table in the forms of the JIS mapping, which the converter knows only in Microsoft's
+// forms; both stand for the same code, so these go to that code as glibc's CP932 does.
+// Decoding keeps Microsoft's forms: a cell shows what its bytes read back as.
+struct CharForms {
+    char16_t jis;
+    char16_t microsoft;
+};
+constexpr CharForms kJisForms[] = {
+    {0x00A2, 0xFFE0}, // cent sign, 0x8191
+    {0x00A3, 0xFFE1}, // pound sign, 0x8192
+    {0x00AC, 0xFFE2}, // not sign, 0x81CA
+    {0x2014, 0x2015}, // em dash, 0x815C
+    {0x2016, 0x2225}, // double vertical line, 0x8161
+    {0x2212, 0xFF0D}, // minus sign, 0x817C
+    {0x301C, 0xFF5E}, // wave dash, 0x8160
+};
+
+QString InMicrosoftForms(QStringView run) {
+    QString out = run.toString();
+    for (QChar& ch : out) {
+        for (const CharForms& forms : kJisForms) {
+            if (ch.unicode() == forms.jis) {
+                ch = QChar(forms.microsoft);
+                break;
+            }
+        }
+    }
+    return out;
+}
+} // namespace
+
 std::optional<std::string> FromUnicode(const QString& text) {
     bool ascii = true;
     for (QChar ch : text) {
@@ -115,7 +148,7 @@ std::optional<std::string> FromUnicode(const QString& text) {
         qsizetype j = i;
         while (j < n && text.at(j).unicode() >= 0x80)
             ++j;
-        const QStringView run = QStringView(text).mid(i, j - i);
+        const QString run = InMicrosoftForms(QStringView(text).mid(i, j - i));
         QByteArray bytes = encoder.encode(run);
         if (encoder.hasError())
             return std::nullopt;
