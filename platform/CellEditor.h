@@ -1,8 +1,9 @@
 #pragma once
 // The grid's in-place cell editor: a line edit that shows a cell's code-page bytes as
-// text, lets through only changes the cell can keep, and reports each change the user
-// makes as the bytes it stands for. An unchanged text stands for exactly the bytes it
-// was loaded with, so undecodable bytes survive a cell the user only looked at.
+// text, lets through only what the cell can keep (naming what it leaves out), takes an
+// input method's composition, and reports each change the user makes as the bytes it
+// stands for. An unchanged text stands for exactly the bytes it was loaded with, so
+// undecodable bytes survive a cell the user only looked at.
 //
 // The grid decides when the editor opens and closes and which cell it serves; the
 // editor knows nothing of cells or positions.
@@ -12,6 +13,9 @@
 #include <string>
 
 class CellTextValidator;
+class QInputMethodEvent;
+class QLabel;
+class QTimer;
 
 class CellEditor : public QLineEdit {
     Q_OBJECT
@@ -25,6 +29,16 @@ public:
     void Load(const std::string& bytes);
     // Shows the editor over rect and gives it the focus.
     void Open(const QRect& rect);
+    // Shows the editor over rect for an input method's first composition, leaving the
+    // focus with focusHolder: moving the focus would end the composition as it stands
+    // (Qt commits the pre-edit text unconverted). The holder passes the input method's
+    // events on through Compose, and the editor takes the focus once the composition
+    // is over, unless the holder has lost it meanwhile.
+    void OpenComposing(const QRect& rect, QWidget* focusHolder);
+    // Whether the editor is open and the focus is still with its holder.
+    bool AwaitingFocus() const { return FFocusHolder != nullptr; }
+    // Hands the editor an input method's event as if it had arrived there.
+    void Compose(QInputMethodEvent* event);
     // Hides the editor. If it has the focus, the focus goes to takesFocus first, so it
     // never wanders to another widget.
     void Close(QWidget* takesFocus);
@@ -43,9 +57,17 @@ public:
 
 private:
     void TextEdited(const QString& text);
+    void TakeFocusFromHolder();
+    // Names the characters a change brought that no cell can hold, in a notice under
+    // the editor that stays a few seconds whatever is typed meanwhile.
+    void ShowLeftOut(const QStringList& characters);
 
     CellTextValidator* FValidator = nullptr;
+    QLabel* FNotice = nullptr;
+    QTimer* FNoticeTimer = nullptr;
     bool FOpen = false;
+    QWidget* FFocusHolder = nullptr;
+    bool FPreediting = false;
     // What the editor was loaded with, as text and as the bytes it came from.
     QString FLoadedText;
     std::string FLoadedBytes;

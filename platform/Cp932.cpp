@@ -163,6 +163,24 @@ std::optional<std::string> FromUnicode(const QString& text) {
     return out;
 }
 
+QString Storable(const QString& text, QStringList& leftOut) {
+    if (FromUnicode(text))
+        return text;
+    QString kept;
+    kept.reserve(text.size());
+    for (qsizetype i = 0; i < text.size();) {
+        const bool pair =
+            text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+        const QString character = text.mid(i, pair ? 2 : 1);
+        if (character.at(0).unicode() < 0x80 || FromUnicode(character))
+            kept += character;
+        else
+            leftOut << character;
+        i += character.size();
+    }
+    return kept;
+}
+
 std::string Bytes(const QString& text) {
     auto bytes = FromUnicode(text);
     if (!bytes)

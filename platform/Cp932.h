@@ -5,6 +5,7 @@
 // dialogs, clipboard).
 
 #include <QString>
+#include <QStringList>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -78,6 +79,10 @@ QString ToUnicode(std::string_view bytes);
 
 // Unicode to bytes; std::nullopt when a character has no place in the code page.
 std::optional<std::string> FromUnicode(const QString& text);
+
+// The characters of text that the code page holds, in their order. Each one it can't
+// hold (a character beyond the Basic Multilingual Plane whole) is added to leftOut.
+QString Storable(const QString& text, QStringList& leftOut);
 
 // For literals of the program's own, which always fit the code page.
 std::string Bytes(const QString& text);

@@ -18,6 +18,9 @@ constexpr int kDefaultColWidth = 64;
 
 TStringGrid::TStringGrid(QWidget* parent) : QAbstractScrollArea(parent), FCells(5, 5) {
     setFocusPolicy(Qt::StrongFocus);
+    // Typing into a cell goes through the input method from the first key on. The
+    // current cell is always a Log or Memo cell, so the grid always takes part.
+    setAttribute(Qt::WA_InputMethodEnabled);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     verticalScrollBar()->setSingleStep(1);
     horizontalScrollBar()->setSingleStep(1);
@@ -242,6 +245,7 @@ void TStringGrid::MoveCurrent(int col, int row, bool keepEditor) {
         PlaceEditor();
     }
     viewport()->update();
+    updateMicroFocus(Qt::ImCursorRectangle); // the input method's candidates follow
     if (TellReader())
         gridaccess::CurrentMoved(*this, fromCol, fromRow);
 }
@@ -319,12 +323,17 @@ void TStringGrid::resizeEvent(QResizeEvent* event) {
 void TStringGrid::scrollContentsBy(int, int) {
     PlaceEditor();
     viewport()->update();
+    updateMicroFocus(Qt::ImCursorRectangle);
 }
 
 // ---- the cell editor -------------------------------------------------------------
 
+bool TStringGrid::CurrentCellEditable() const {
+    return FCol >= FixedCols() && FRow >= FixedRows();
+}
+
 void TStringGrid::ShowEditor() {
-    if (EditorOpen() || FCol < FixedCols() || FRow < FixedRows())
+    if (EditorOpen() || !CurrentCellEditable())
         return;
     LoadEditor();
     FEditor->Open(EditorRect());

@@ -6,8 +6,8 @@
 //
 // The grid holds the cells, the current cell and the selection, and routes input
 // between its parts: GridLayout says where cells lie, CellEditor edits one cell,
-// GridPainter draws what is on screen. Its answers to the keyboard and the mouse are
-// in StringGridInput.cpp.
+// GridPainter draws what is on screen. Its answers to the keyboard, input methods and
+// the mouse are in StringGridInput.cpp.
 
 #include "platform/CellTable.h"
 #include "platform/GridAccessible.h"
@@ -86,6 +86,11 @@ public:
     int TopRow() const;
     int LeftCol() const;
 
+    // The input method's questions: while the first composition runs in the editor, the
+    // editor's answers; otherwise the current cell's rectangle and whether it is edited
+    // in place.
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
     bool EditorOpen() const;
     QLineEdit* Editor() const;
 
@@ -115,6 +120,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -143,6 +149,8 @@ private:
     void MoveAnchor(int col, int row);
     void Navigate(QKeyEvent* event);
 
+    // Log and Memo cells are edited in place; the fixed row and column never are.
+    bool CurrentCellEditable() const;
     void ShowEditor();
     // Opens the editor as a typed character does (the cell's text selected, so that
     // what comes replaces it) and hands it the event that opened it.

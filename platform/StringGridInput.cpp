@@ -1,11 +1,13 @@
-// How the grid answers the keyboard and the mouse: moving the current cell, extending
-// the selection, opening and closing the editor, dragging rows, the context menu.
+// How the grid answers the keyboard, input methods and the mouse: moving the current
+// cell, extending the selection, opening and closing the editor, dragging rows, the
+// context menu.
 
 #include "platform/StringGrid.h"
 
 #include "platform/Application.h"
 #include "platform/CellEditor.h"
 
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -37,6 +39,12 @@ bool TStringGrid::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TStringGrid::keyPressEvent(QKeyEvent* event) {
+    // Keys the input method lets through while its first composition in the editor ends
+    // belong to the editor, which takes the focus right after.
+    if (FEditor->AwaitingFocus()) {
+        FEditor->Deliver(event);
+        return;
+    }
     switch (event->key()) {
     case Qt::Key_Up:
     case Qt::Key_Down:
@@ -76,6 +84,51 @@ void TStringGrid::keyPressEvent(QKeyEvent* event) {
     if (!EditorOpen() && !CellEditor::CanTake(text))
         return;
     TypeIntoEditor(event);
+}
+
+// ---- input methods --------------------------------------------------------------
+
+// The first composition opens the editor as a typed character does: loaded with the
+// cell's text, all of it selected, so that what comes replaces it. The composition goes
+// on in the editor while the grid keeps the focus (see CellEditor::OpenComposing).
+void TStringGrid::inputMethodEvent(QInputMethodEvent* event) {
+    if (EditorOpen()) {
+        FEditor->Compose(event);
+        return;
+    }
+    const bool bringsText = !event->preeditString().isEmpty() || !event->commitString().isEmpty();
+    if (!bringsText || !CurrentCellEditable()) {
+        event->ignore();
+        return;
+    }
+    LoadEditor();
+    FEditor->OpenComposing(EditorRect(), this);
+    viewport()->update();
+    FEditor->Compose(event);
+}
+
+QVariant TStringGrid::inputMethodQuery(Qt::InputMethodQuery query) const {
+    if (FEditor->AwaitingFocus()) {
+        // The editor's answers, its rectangles moved into the grid's coordinates.
+        QVariant answer = FEditor->inputMethodQuery(query);
+        const QPoint offset = FEditor->mapTo(this, QPoint(0, 0));
+        if (answer.typeId() == QMetaType::QRect)
+            return answer.toRect().translated(offset);
+        if (answer.typeId() == QMetaType::QRectF)
+            return answer.toRectF().translated(offset);
+        return answer;
+    }
+    switch (query) {
+    case Qt::ImEnabled:
+        return CurrentCellEditable();
+    case Qt::ImCursorRectangle: {
+        // The whole current cell, so that the candidate list opens under it.
+        const QRect cell = Layout().CellRect(FCol, FRow);
+        return cell.isEmpty() ? QRect() : cell.translated(viewport()->pos());
+    }
+    default:
+        return QAbstractScrollArea::inputMethodQuery(query);
+    }
 }
 
 void TStringGrid::Navigate(QKeyEvent* event) {

@@ -82,6 +82,32 @@ private slots:
         QFETCH(QString, text);
         QVERIFY(!cp932::FromUnicode(text).has_value());
     }
+
+    // What a text keeps when it goes into a cell: the characters the code page holds,
+    // and each of the others named.
+    void storable_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<QStringList>("leftOut");
+        QTest::newRow("all held") << u"会議\u301C12時"_s << u"会議\u301C12時"_s << QStringList();
+        QTest::newRow("heart at the end") << u"会議の♥"_s << u"会議の"_s << QStringList{u"♥"_s};
+        QTest::newRow("emoji between, whole")
+            << u"a\U0001F600b"_s << u"ab"_s << QStringList{u"\U0001F600"_s};
+        QTest::newRow("each one, in order, repeats too")
+            << u"ß♥ß"_s << QString() << QStringList{u"ß"_s, u"♥"_s, u"ß"_s};
+        QTest::newRow("lone surrogate")
+            << u"x"_s + QChar(0xD800) + u"y"_s << u"xy"_s << QStringList{QString(QChar(0xD800))};
+        QTest::newRow("control bytes are the cell's business")
+            << u"a\r\x1a日"_s << u"a\r\x1a日"_s << QStringList();
+    }
+    void storable() {
+        QFETCH(QString, text);
+        QFETCH(QString, kept);
+        QFETCH(QStringList, leftOut);
+        QStringList named;
+        QCOMPARE(cp932::Storable(text, named), kept);
+        QCOMPARE(named, leftOut);
+    }
 };
 
 QTEST_APPLESS_MAIN(Cp932FromUnicodeTest)

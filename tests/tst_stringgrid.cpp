@@ -473,12 +473,14 @@ void StringGridTest::refusedTextChangesNothing_data() {
     QTest::addColumn<bool>("paste");
     QTest::newRow("typed sharp s") << QStringLiteral("ß") << false;
     QTest::newRow("typed emoji") << QStringLiteral("😀") << false;
-    QTest::newRow("pasted sharp s") << QStringLiteral("Straße") << true;
+    // A paste keeps what the code page holds (see tst_celleditor); with nothing of that
+    // kind it changes nothing.
+    QTest::newRow("pasted sharp s") << QStringLiteral("ßß") << true;
     QTest::newRow("pasted CR") << QStringLiteral("a\rb") << true;
     QTest::newRow("pasted CR LF") << QStringLiteral("a\r\nb") << true;
     QTest::newRow("pasted NUL") << QString(QStringLiteral("a")) + QChar(0) + u'b' << true;
     QTest::newRow("pasted byte 26") << QStringLiteral("a\x1a") << true;
-    QTest::newRow("pasted replacement mark") << QStringLiteral("a\uFFFD") << true;
+    QTest::newRow("pasted replacement mark") << QStringLiteral("\uFFFD") << true;
 }
 
 void StringGridTest::refusedTextChangesNothing() {

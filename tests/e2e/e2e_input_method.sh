@@ -4,8 +4,9 @@
 # conversion made with Space and committed with Return, the log saved through the save
 # dialog and checked byte for byte.
 #
-#   1. a stamped entry: "kaigi", Space, Return into its Log cell, Return to close the
-#      editor, Right, the same into its Memo cell: both cells hold 会議 (89 EF 8B 63);
+#   1. a stamped entry: "kaigi", Space, Return typed straight into its Log cell (no
+#      editor open), Return to close the editor, Right, the same into its Memo cell:
+#      both cells hold 会議 (89 EF 8B 63);
 #   2. a second stamped entry: "~", Return into its Log cell: mozc writes the wave dash
 #      U+301C, saved as the code page's 81 60;
 #   3. save through the dialog, exit, compare the file.
@@ -166,15 +167,14 @@ press_button $btn_new_stamped
 xdotool key Right F2
 wait_until 30 "composition by mozc" mozc_composes
 xdotool key ctrl+a BackSpace Return Left
-xdotool key F2
+# Straight into the cell, no editor open: the first key already goes to mozc.
 compose kaigi convert
-xdotool key --delay 100 Return Right F2
+xdotool key --delay 100 Return Right
 compose kaigi convert
 xdotool key --delay 100 Return
 
 # ---- 2. a second entry, the wave dash typed into its Log cell ----
 press_button $btn_new_stamped
-xdotool key F2
 compose '~'
 xdotool key --delay 100 Return
 

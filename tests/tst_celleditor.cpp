@@ -1,0 +1,123 @@
+// The cell editor on its own: what a commit, a paste or a typed character leaves in it
+// when some of its characters have no place in the code page, and the notice that
+// names them.
+
+#include "platform/CellEditor.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QByteArray Q(const std::string& bytes) {
+    return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+enum class How { Commit, Paste, Type };
+
+// The notice shown at the editor, or nothing.
+QString Notice(const CellEditor& editor) {
+    const QLabel* notice = editor.findChild<QLabel*>();
+    return notice && notice->isVisible() ? notice->text() : QString();
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(How)
+
+class CellEditorTest : public QObject {
+    Q_OBJECT
+private slots:
+    void leavesOutWhatNoCellHolds_data() {
+        QTest::addColumn<How>("how");
+        QTest::addColumn<bool>("replaceAll"); // the text as loaded, all selected
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("notice");
+        const QByteArray unchanged("l1");
+
+        QTest::newRow("commit, heart at the end")
+            << How::Commit << true << u"会議の♥"_s << u"会議の"_s
+            << QByteArray("\x89\xEF\x8B\x63\x82\xCC") << u"「♥」はログに保存できません"_s;
+        QTest::newRow("commit of an emoji alone changes nothing")
+            << How::Commit << true << u"\U0001F600"_s << u"l1"_s << unchanged
+            << u"「\U0001F600」はログに保存できません"_s;
+        QTest::newRow("paste, each character named once")
+            << How::Paste << false << u"a♥b♥cß"_s << u"l1abc"_s << QByteArray("l1abc")
+            << u"「♥」「ß」はログに保存できません"_s;
+        QTest::newRow("paste of nothing storable changes nothing")
+            << How::Paste << false << u"♥ß"_s << u"l1"_s << unchanged
+            << u"「♥」「ß」はログに保存できません"_s;
+        QTest::newRow("paste of a replacement mark")
+            << How::Paste << false << u"a\uFFFD"_s << u"l1a"_s << QByteArray("l1a")
+            << u"「\uFFFD」はログに保存できません"_s;
+        QTest::newRow("typed heart") << How::Type << false << u"♥"_s << u"l1"_s << unchanged
+                                     << u"「♥」はログに保存できません"_s;
+        QTest::newRow("wave dash from Linux input, no notice")
+            << How::Paste << false << u"10時\u301C12時"_s << u"l110時\u301C12時"_s
+            << QByteArray("l110\x8E\x9E\x81\x60"
+                          "12\x8E\x9E")
+            << QString();
+        QTest::newRow("CR refused whole, as before")
+            << How::Paste << false << u"a\rb♥"_s << u"l1"_s << unchanged << QString();
+        QTest::newRow("NUL refused whole")
+            << How::Commit << false << u"a"_s + QChar(0) << u"l1"_s << unchanged << QString();
+        QTest::newRow("byte 26 refused whole")
+            << How::Commit << false << u"\x1a"_s << u"l1"_s << unchanged << QString();
+    }
+    void leavesOutWhatNoCellHolds() {
+        QFETCH(How, how);
+        QFETCH(bool, replaceAll);
+        QFETCH(QString, input);
+        QFETCH(QString, text);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, notice);
+        QWidget host;
+        host.resize(300, 100);
+        auto* editor = new CellEditor(&host);
+        QByteArrayList reported;
+        editor->OnEdited = [&reported](const std::string& value) { reported << Q(value); };
+        editor->Load("l1");
+        editor->Open(QRect(0, 0, 200, 24));
+        host.show();
+        if (!replaceAll)
+            QTest::keyClick(editor, Qt::Key_End);
+
+        switch (how) {
+        case How::Commit: {
+            QInputMethodEvent commit;
+            commit.setCommitString(input);
+            QCoreApplication::sendEvent(editor, &commit);
+            break;
+        }
+        case How::Paste:
+            QGuiApplication::clipboard()->setText(input);
+            QCOMPARE(QGuiApplication::clipboard()->text(), input);
+            QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+            break;
+        case How::Type: {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, input);
+            QCoreApplication::sendEvent(editor, &press);
+            break;
+        }
+        }
+
+        QCOMPARE(editor->text(), text);
+        QCOMPARE(Q(editor->Bytes()), bytes);
+        QCOMPARE(reported, bytes == "l1" ? QByteArrayList() : QByteArrayList{bytes});
+        QCOMPARE(Notice(*editor), notice);
+        // The cursor stands after what was kept.
+        if (!replaceAll)
+            QCOMPARE(editor->cursorPosition(), text.size());
+    }
+};
+
+QTEST_MAIN(CellEditorTest)
+#include "tst_celleditor.moc"

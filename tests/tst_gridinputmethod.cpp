@@ -1,0 +1,222 @@
+// Typing straight into the grid through an input method, in the main window: the first
+// composition opens the cell editor as a typed character does and goes on there while
+// the grid keeps the focus; the committed text lands in the cell and counts as one
+// change; the Date column stays out of it.
+
+#include "TestWindow.h"
+
+#include "platform/ToolBar.h"
+
+#include <QInputMethodEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QTextCharFormat>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QByteArray Q(std::string_view bytes) {
+    return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+// An input method's text as ibus and the like send it: pre-edit text underlined with
+// the cursor at its end, or a commit.
+void Preedit(QWidget* to, const QString& text) {
+    QTextCharFormat underlined;
+    underlined.setFontUnderline(true);
+    QInputMethodEvent event(
+        text, {{QInputMethodEvent::TextFormat, 0, static_cast<int>(text.size()), underlined},
+               {QInputMethodEvent::Cursor, static_cast<int>(text.size()), 1, QVariant()}});
+    QCoreApplication::sendEvent(to, &event);
+}
+
+void Commit(QWidget* to, const QString& text) {
+    QInputMethodEvent event;
+    event.setCommitString(text);
+    QCoreApplication::sendEvent(to, &event);
+}
+
+// What reaches the editor from the input method: each pre-edit text, marked "_" where
+// it came underlined, and each commit.
+struct ReachingEditor : QObject {
+    QStringList seen;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::InputMethod)
+            return false;
+        auto* im = static_cast<QInputMethodEvent*>(event);
+        if (!im->commitString().isEmpty())
+            seen << u"commit "_s + im->commitString();
+        QString underlined;
+        for (const QInputMethodEvent::Attribute& a : im->attributes()) {
+            if (a.type == QInputMethodEvent::TextFormat &&
+                a.value.value<QTextFormat>().toCharFormat().fontUnderline())
+                underlined = u"_"_s;
+        }
+        if (!im->preeditString().isEmpty())
+            seen << u"preedit "_s + im->preeditString() + underlined;
+        return false;
+    }
+};
+
+// The window after a stamped new entry, the grid holding the focus on its Log cell.
+std::unique_ptr<TFmMein> WindowWithEntry() {
+    auto w = MakeTestWindow();
+    w->sbNewItem->click();
+    w->SG1->setFocus();
+    return w;
+}
+
+} // namespace
+
+class GridInputMethodTest : public QObject {
+    Q_OBJECT
+private slots:
+    void compositionOpensEditorAndCountsOnce_data() {
+        QTest::addColumn<int>("col");
+        QTest::newRow("Log cell") << 1;
+        QTest::newRow("Memo cell") << 2;
+    }
+    void compositionOpensEditorAndCountsOnce() {
+        QFETCH(int, col);
+        auto w = WindowWithEntry();
+        TStringGrid& grid = *w->SG1;
+        grid.SetCol(col);
+        ReachingEditor reaching;
+        grid.Editor()->installEventFilter(&reaching);
+        const int counted = w->ChangeCount();
+
+        Preedit(&grid, u"ｋ"_s);
+        QVERIFY(grid.EditorOpen());
+        QCOMPARE(w->focusWidget(), &grid); // moving the focus would end the composition
+        Preedit(&grid, u"かいぎ"_s);
+        Preedit(&grid, u"会議"_s);
+        QCOMPARE(w->ChangeCount(), counted); // pre-edit text is not the cell's yet
+        QCOMPARE(Q(grid.Cell(col, 1)), QByteArray());
+        Commit(&grid, u"会議"_s);
+
+        QCOMPARE(Q(grid.Cell(col, 1)), QByteArray("\x89\xEF\x8B\x63"));
+        QCOMPARE(w->ChangeCount(), counted + 1);
+        QCOMPARE(reaching.seen, (QStringList{u"preedit ｋ_"_s, u"preedit かいぎ_"_s,
+                                             u"preedit 会議_"_s, u"commit 会議"_s}));
+        QCoreApplication::processEvents();
+        QCOMPARE(w->focusWidget(), grid.Editor());
+        // Leaving the cell reports the text once more, as after typed characters.
+        QTest::keyClick(grid.Editor(), Qt::Key_Return);
+        QVERIFY(!grid.EditorOpen());
+        QCOMPARE(w->ChangeCount(), counted + 2);
+        QCOMPARE(CellText(grid, col, 1), u"会議"_s);
+    }
+
+    // As a typed character does, the composition replaces the cell's text; the editor
+    // was loaded with that text, so each change is counted against it.
+    void compositionReplacesCellText() {
+        auto w = WindowWithEntry();
+        TStringGrid& grid = *w->SG1;
+        SetCellText(grid, 1, 1, u"old"_s);
+        const int counted = w->ChangeCount();
+
+        Preedit(&grid, u"か"_s);
+        QCOMPARE(Q(grid.Cell(1, 1)), QByteArray());
+        QCOMPARE(w->ChangeCount(), counted + 1);
+        Commit(&grid, u"蚊"_s);
+
+        QCOMPARE(CellText(grid, 1, 1), u"蚊"_s);
+        QCOMPARE(w->ChangeCount(), counted + 2);
+    }
+
+    void keysAfterCommitGoToEditor() {
+        auto w = WindowWithEntry();
+        TStringGrid& grid = *w->SG1;
+        Preedit(&grid, u"かい"_s);
+        Commit(&grid, u"会"_s);
+
+        // Before the editor has taken the focus, Return still closes it in place.
+        QTest::keyClick(&grid, Qt::Key_Return);
+
+        QVERIFY(!grid.EditorOpen());
+        QCOMPARE(grid.Col(), 1);
+        QCOMPARE(CellText(grid, 1, 1), u"会"_s);
+        QCoreApplication::processEvents();
+        QCOMPARE(w->focusWidget(), &grid);
+    }
+
+    void cancelledCompositionLeavesEditorOpen() {
+        auto w = WindowWithEntry();
+        TStringGrid& grid = *w->SG1;
+        const int counted = w->ChangeCount();
+        Preedit(&grid, u"か"_s);
+
+        Preedit(&grid, QString());
+
+        QVERIFY(grid.EditorOpen());
+        QCOMPARE(w->ChangeCount(), counted);
+        QCoreApplication::processEvents();
+        QCOMPARE(w->focusWidget(), grid.Editor());
+    }
+
+    void eventWithoutTextOpensNothing() {
+        auto w = WindowWithEntry();
+        TStringGrid& grid = *w->SG1;
+        const int counted = w->ChangeCount();
+
+        QInputMethodEvent nothing;
+        QCoreApplication::sendEvent(&grid, &nothing);
+
+        QVERIFY(!grid.EditorOpen());
+        QCOMPARE(w->ChangeCount(), counted);
+    }
+
+    void commitKeepsWhatCellHoldsAndNamesTheRest() {
+        auto w = WindowWithEntry();
+        TStringGrid& grid = *w->SG1;
+
+        Preedit(&grid, u"かいぎの♥"_s);
+        Commit(&grid, u"会議の♥"_s);
+
+        QCOMPARE(CellText(grid, 1, 1), u"会議の"_s);
+        const QLabel* notice = grid.Editor()->findChild<QLabel*>();
+        QVERIFY(notice && notice->isVisible());
+        QCOMPARE(notice->text(), u"「♥」はログに保存できません"_s);
+    }
+
+    // The Date column is never edited in place: pressing a Date cell leaves the current
+    // cell where it was, and the input method writes there.
+    void dateColumnStaysOut() {
+        auto w = WindowWithEntry();
+        TStringGrid& grid = *w->SG1;
+        const QByteArray stamp = Q(grid.Cell(0, 1));
+        const QPoint dateCell = grid.CellRect(0, 1).center();
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, dateCell);
+
+        QCOMPARE(grid.inputMethodQuery(Qt::ImEnabled), QVariant(true));
+        Commit(&grid, u"x"_s);
+
+        QCOMPARE(Q(grid.Cell(0, 1)), stamp);
+        QCOMPARE(CellText(grid, 1, 1), u"x"_s);
+    }
+
+    // The candidate list opens under the current cell.
+    void cursorRectangleIsCurrentCell_data() {
+        QTest::addColumn<int>("col");
+        QTest::newRow("Log cell") << 1;
+        QTest::newRow("Memo cell") << 2;
+    }
+    void cursorRectangleIsCurrentCell() {
+        QFETCH(int, col);
+        auto w = WindowWithEntry();
+        TStringGrid& grid = *w->SG1;
+        grid.SetCol(col);
+        const QRect cell = grid.CellRect(col, 1).translated(grid.viewport()->pos());
+
+        QCOMPARE(grid.inputMethodQuery(Qt::ImCursorRectangle).toRect(), cell);
+        Preedit(&grid, u"か"_s);
+        // Now the editor answers: its cursor, inside the cell.
+        const QRect cursor = grid.inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        QVERIFY2(cell.contains(cursor.center()), qPrintable(u"cursor outside the cell"_s));
+    }
+};
+
+QTEST_MAIN(GridInputMethodTest)
+#include "tst_gridinputmethod.moc"
