@@ -68,16 +68,19 @@ std::unique_ptr<TFmMein> WindowWithEntry() {
     return w;
 }
 
+// The columns typed into: the current cell's column.
+void LogAndMemoCells() {
+    QTest::addColumn<int>("col");
+    QTest::newRow("Log cell") << 1;
+    QTest::newRow("Memo cell") << 2;
+}
+
 } // namespace
 
 class GridInputMethodTest : public QObject {
     Q_OBJECT
 private slots:
-    void compositionOpensEditorAndCountsOnce_data() {
-        QTest::addColumn<int>("col");
-        QTest::newRow("Log cell") << 1;
-        QTest::newRow("Memo cell") << 2;
-    }
+    void compositionOpensEditorAndCountsOnce_data() { LogAndMemoCells(); }
     void compositionOpensEditorAndCountsOnce() {
         QFETCH(int, col);
         auto w = WindowWithEntry();
@@ -198,11 +201,7 @@ private slots:
     }
 
     // The candidate list opens under the current cell.
-    void cursorRectangleIsCurrentCell_data() {
-        QTest::addColumn<int>("col");
-        QTest::newRow("Log cell") << 1;
-        QTest::newRow("Memo cell") << 2;
-    }
+    void cursorRectangleIsCurrentCell_data() { LogAndMemoCells(); }
     void cursorRectangleIsCurrentCell() {
         QFETCH(int, col);
         auto w = WindowWithEntry();
