@@ -118,6 +118,33 @@ QString InMicrosoftForms(QStringView run) {
     }
     return out;
 }
+
+// Turns runs of characters from U+0080 up into the code page's bytes, one converter
+// pair serving a whole text.
+class RunEncoder {
+public:
+    // The bytes of a run of characters from U+0080 up; nothing when one of them has no
+    // place in the code page.
+    std::optional<QByteArray> Encode(QStringView run) {
+        const QString forms = InMicrosoftForms(run);
+        QByteArray bytes = FEncoder.encode(forms);
+        if (FEncoder.hasError()) {
+            // A converter that met an error keeps failing: the next run gets a new one.
+            FEncoder = QStringEncoder(kCodecName, QStringEncoder::Flag::Stateless);
+            return std::nullopt;
+        }
+        // The converter may silently substitute '?' for a character it cannot hold; a
+        // round trip tells those apart from a real question mark.
+        FDecoder.resetState();
+        if (QString(FDecoder.decode(bytes)) != forms)
+            return std::nullopt;
+        return bytes;
+    }
+
+private:
+    QStringEncoder FEncoder{kCodecName, QStringEncoder::Flag::Stateless};
+    QStringDecoder FDecoder{kCodecName, QStringDecoder::Flag::Stateless};
+};
 } // namespace
 
 std::optional<std::string> FromUnicode(const QString& text) {
@@ -134,8 +161,7 @@ std::optional<std::string> FromUnicode(const QString& text) {
     }
     // ASCII goes byte for byte (the converter would swap three control codes); the
     // runs between go through the converter.
-    QStringEncoder encoder(kCodecName);
-    QStringDecoder decoder(kCodecName, QStringDecoder::Flag::Stateless);
+    RunEncoder encoder;
     std::string out;
     out.reserve(static_cast<size_t>(text.size()) * 2);
     const qsizetype n = text.size();
@@ -148,16 +174,10 @@ std::optional<std::string> FromUnicode(const QString& text) {
         qsizetype j = i;
         while (j < n && text.at(j).unicode() >= 0x80)
             ++j;
-        const QString run = InMicrosoftForms(QStringView(text).mid(i, j - i));
-        QByteArray bytes = encoder.encode(run);
-        if (encoder.hasError())
+        const std::optional<QByteArray> bytes = encoder.Encode(QStringView(text).mid(i, j - i));
+        if (!bytes)
             return std::nullopt;
-        // The converter may silently substitute '?' for a character it cannot hold; a
-        // round trip tells those apart from a real question mark.
-        decoder.resetState();
-        if (QString(decoder.decode(bytes)) != run)
-            return std::nullopt;
-        out.append(bytes.constData(), static_cast<size_t>(bytes.size()));
+        out.append(bytes->constData(), static_cast<size_t>(bytes->size()));
         i = j;
     }
     return out;
@@ -166,16 +186,16 @@ std::optional<std::string> FromUnicode(const QString& text) {
 QString Storable(const QString& text, QStringList& leftOut) {
     if (FromUnicode(text))
         return text;
+    RunEncoder encoder;
     QString kept;
-    kept.reserve(text.size());
     for (qsizetype i = 0; i < text.size();) {
         const bool pair =
             text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
-        const QString character = text.mid(i, pair ? 2 : 1);
-        if (character.at(0).unicode() < 0x80 || FromUnicode(character))
+        const QStringView character = QStringView(text).mid(i, pair ? 2 : 1);
+        if (character.at(0).unicode() < 0x80 || encoder.Encode(character))
             kept += character;
         else
-            leftOut << character;
+            leftOut << character.toString();
         i += character.size();
     }
     return kept;

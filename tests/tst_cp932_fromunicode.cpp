@@ -90,6 +90,7 @@ private slots:
         QTest::addColumn<QString>("kept");
         QTest::addColumn<QStringList>("leftOut");
         QTest::newRow("all held") << u"会議\u301C12時"_s << u"会議\u301C12時"_s << QStringList();
+        QTest::newRow("kanji after a heart") << u"♥会議"_s << u"会議"_s << QStringList{u"♥"_s};
         QTest::newRow("heart at the end") << u"会議の♥"_s << u"会議の"_s << QStringList{u"♥"_s};
         QTest::newRow("emoji between, whole")
             << u"a\U0001F600b"_s << u"ab"_s << QStringList{u"\U0001F600"_s};
