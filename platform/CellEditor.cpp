@@ -132,9 +132,11 @@ void CellEditor::OpenComposing(const QRect& rect, QWidget* focusHolder) {
 void CellEditor::Compose(QInputMethodEvent* event) {
     QCoreApplication::sendEvent(this, event);
     FPreediting = !event->preeditString().isEmpty();
-    // Not at once: the input method forgets its pre-edit text only after this event,
-    // and a focus change before that would commit it a second time.
-    if (FFocusHolder && !FPreediting)
+    // The focus moves once the input method reports its pre-edit text empty, after a
+    // commit or a cancel, and not before it has done with that report: ibus commits a
+    // pre-edit text it still holds when the focus changes, a second time after a commit.
+    const bool preeditEmptied = !FPreediting && event->commitString().isEmpty();
+    if (FFocusHolder && preeditEmptied)
         QTimer::singleShot(0, this, [this] { TakeFocusFromHolder(); });
 }
 

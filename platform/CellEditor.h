@@ -32,8 +32,9 @@ public:
     // Shows the editor over rect for an input method's first composition, leaving the
     // focus with focusHolder: moving the focus would end the composition as it stands
     // (Qt commits the pre-edit text unconverted). The holder passes the input method's
-    // events on through Compose, and the editor takes the focus once the composition
-    // is over, unless the holder has lost it meanwhile.
+    // events on through Compose, and the editor takes the focus once the input method
+    // reports its pre-edit text emptied, unless the holder has lost the focus meanwhile.
+    // Until then the holder passes on the keys too.
     void OpenComposing(const QRect& rect, QWidget* focusHolder);
     // Whether the editor is open and the focus is still with its holder.
     bool AwaitingFocus() const { return FFocusHolder != nullptr; }

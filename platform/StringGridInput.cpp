@@ -39,8 +39,8 @@ bool TStringGrid::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TStringGrid::keyPressEvent(QKeyEvent* event) {
-    // Keys the input method lets through while its first composition in the editor ends
-    // belong to the editor, which takes the focus right after.
+    // Until the editor takes the focus after an input method's first composition, the
+    // keys the input method lets through belong to it.
     if (FEditor->AwaitingFocus()) {
         FEditor->Deliver(event);
         return;

@@ -103,8 +103,14 @@ private slots:
         QCOMPARE(w->ChangeCount(), counted + 1);
         QCOMPARE(reaching.seen, (QStringList{u"preedit ｋ_"_s, u"preedit かいぎ_"_s,
                                              u"preedit 会議_"_s, u"commit 会議"_s}));
+        // The focus moves once the input method has reported its pre-edit text empty,
+        // as ibus does after a commit: before that, ibus would commit it once more.
+        QCoreApplication::processEvents();
+        QCOMPARE(w->focusWidget(), &grid);
+        Preedit(&grid, QString());
         QCoreApplication::processEvents();
         QCOMPARE(w->focusWidget(), grid.Editor());
+        QCOMPARE(CellText(grid, col, 1), u"会議"_s);
         // Leaving the cell reports the text once more, as after typed characters.
         QTest::keyClick(grid.Editor(), Qt::Key_Return);
         QVERIFY(!grid.EditorOpen());
