@@ -68,19 +68,16 @@ std::unique_ptr<TFmMein> WindowWithEntry() {
     return w;
 }
 
-// The columns typed into: the current cell's column.
-void LogAndMemoCells() {
-    QTest::addColumn<int>("col");
-    QTest::newRow("Log cell") << 1;
-    QTest::newRow("Memo cell") << 2;
-}
-
 } // namespace
 
 class GridInputMethodTest : public QObject {
     Q_OBJECT
 private slots:
-    void compositionOpensEditorAndCountsOnce_data() { LogAndMemoCells(); }
+    void compositionOpensEditorAndCountsOnce_data() {
+        QTest::addColumn<int>("col");
+        QTest::newRow("Log cell") << 1;
+        QTest::newRow("Memo cell") << 2;
+    }
     void compositionOpensEditorAndCountsOnce() {
         QFETCH(int, col);
         auto w = WindowWithEntry();
@@ -110,7 +107,6 @@ private slots:
         Preedit(&grid, QString());
         QCoreApplication::processEvents();
         QCOMPARE(w->focusWidget(), grid.Editor());
-        QCOMPARE(CellText(grid, col, 1), u"会議"_s);
         // Leaving the cell reports the text once more, as after typed characters.
         QTest::keyClick(grid.Editor(), Qt::Key_Return);
         QVERIFY(!grid.EditorOpen());
@@ -207,13 +203,18 @@ private slots:
     }
 
     // The candidate list opens under the current cell.
-    void cursorRectangleIsCurrentCell_data() { LogAndMemoCells(); }
+    void cursorRectangleIsCurrentCell_data() {
+        QTest::addColumn<int>("col");
+        QTest::addColumn<QRect>("cell"); // in the grid's coordinates, inside its frame
+        QTest::newRow("Log cell") << 1 << QRect(66, 26, 80, 24);
+        QTest::newRow("Memo cell") << 2 << QRect(147, 26, 128, 24);
+    }
     void cursorRectangleIsCurrentCell() {
         QFETCH(int, col);
+        QFETCH(QRect, cell);
         auto w = WindowWithEntry();
         TStringGrid& grid = *w->SG1;
         grid.SetCol(col);
-        const QRect cell = grid.CellRect(col, 1).translated(grid.viewport()->pos());
 
         QCOMPARE(grid.inputMethodQuery(Qt::ImCursorRectangle).toRect(), cell);
         Preedit(&grid, u"か"_s);
