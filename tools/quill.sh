@@ -12,7 +12,7 @@ packages=(build-essential cmake qt6-base-dev qt6-svg-dev qt6-translations-l10n
           fonts-ipafont-gothic xvfb xauth xdotool python3
           xclip imagemagick desktop-file-utils appstream file
           # the end-to-end tests' input method and screen-reader client
-          dbus dbus-x11 ibus ibus-mozc libnss-wrapper
+          dbus ibus ibus-mozc libnss-wrapper
           at-spi2-core python3-gi gir1.2-atspi-2.0)
 
 . "$here/tools/install_missing.sh"
