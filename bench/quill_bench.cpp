@@ -14,9 +14,9 @@
 //                                           killed (tools/kill_save.sh)
 //   quill_bench rounds [<rounds>]           resident size over rounds of new entry, save,
 //                                           close and open, and over rounds of the real
-//                                           file dialogs opened and cancelled (under X
-//                                           with QT_QPA_PLATFORMTHEME=gtk3 they are the
-//                                           ones a GNOME desktop would offer)
+//                                           file dialogs opened and cancelled (always
+//                                           Qt's own; QT_QPA_PLATFORMTHEME=gtk3 only
+//                                           gives them a GNOME desktop's icons and style)
 //
 // tools/bench.sh runs all of it and compares with Python's csv module.
 

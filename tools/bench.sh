@@ -51,7 +51,8 @@ done
 python3 "$here/bench/compare.py" table "$work" "${sizes[@]}"
 
 # Memory over many commands. Under X with the GTK platform theme, where installed, so that
-# the file dialogs are built as on a GNOME desktop; offscreen otherwise.
+# the file dialogs (always Qt's own, never GTK's) get the icons and style of a GNOME
+# desktop; offscreen otherwise.
 echo
 echo "Resident size over rounds (KB):"
 if command -v xvfb-run >/dev/null &&
