@@ -1,6 +1,7 @@
 #include "platform/SafeFile.h"
 
 #include "platform/Errors.h"
+#include "platform/PosixFile.h"
 
 #include <QFile>
 #include <algorithm>
@@ -34,9 +35,8 @@ safefile::Step gStepFault = safefile::Step::Name;
 int gStepFaultError = 0;
 int gUnnamedRefusal = 0;
 
-[[noreturn]] void RaiseErrno(int err) {
-    throw EInOutError(EInOutError::CodeFromErrno(err));
-}
+using posixfile::Descriptor;
+using posixfile::RaiseErrno;
 
 void WriteAll(int fd, const char* data, size_t count) {
     while (count > 0) {
@@ -117,28 +117,6 @@ std::string RandomLetters() {
         c = kLetters[pick(generator)];
     return letters;
 }
-
-// A file descriptor that is closed when it goes; Close reports what closing found.
-struct Descriptor {
-    int fd = -1;
-
-    Descriptor() = default;
-    explicit Descriptor(int f) : fd(f) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() {
-        if (fd >= 0)
-            ::close(fd);
-    }
-
-    // A delayed write error of the file system may only show here.
-    void Close() {
-        const int f = fd;
-        fd = -1;
-        if (::close(f) != 0)
-            RaiseErrno(errno);
-    }
-};
 
 // Reading the umask means setting it; only the GUI thread creates files, so
 // setting it back at once is safe.
@@ -252,12 +230,11 @@ private:
 };
 
 void SyncFolder(const std::string& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
+    const Descriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.fd < 0)
         return;
     // The rename is done; a folder that refuses fsync changes nothing about it.
-    [[maybe_unused]] const int refused = ::fsync(fd);
-    ::close(fd);
+    [[maybe_unused]] const int refused = ::fsync(dir.fd);
 }
 
 // The new file takes the old one's permission bits and, where allowed, its owner; a
@@ -286,8 +263,7 @@ void WriteInPlace(const std::string& target, const std::function<void(int fd)>& 
     struct stat st;
     if (::fstat(file.fd, &st) != 0)
         RaiseErrno(errno);
-    if (!S_ISREG(st.st_mode))
-        RaiseErrno(EACCES);
+    posixfile::RefuseUnlessRegular(st);
     if (::ftruncate(file.fd, 0) != 0)
         RaiseErrno(errno);
     writeAndFlush(file.fd);
@@ -346,11 +322,9 @@ void WriteFileSafely(const QString& fileName, const std::function<void(SafeFileW
 
     struct stat old;
     const bool exists = ::stat(target.c_str(), &old) == 0;
-    if (exists && S_ISDIR(old.st_mode))
-        RaiseErrno(EISDIR);
     // A rename would put a plain file in place of a device or pipe; refuse instead.
-    if (exists && !S_ISREG(old.st_mode))
-        RaiseErrno(EACCES);
+    if (exists)
+        posixfile::RefuseUnlessRegular(old);
 
     const auto writeAndFlush = [&produce](int fd) {
         SafeFileWriter writer(fd);

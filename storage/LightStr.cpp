@@ -2,6 +2,7 @@
 
 #include "platform/Cp932.h"
 #include "platform/Errors.h"
+#include "platform/PosixFile.h"
 #include "platform/SafeFile.h"
 #include "platform/Stream.h"
 
@@ -29,9 +30,7 @@ constexpr long long kBytesPerLineGuess = 28;
 long long gReadFaultAfter = -1;
 int gReadFaultError = 0;
 
-[[noreturn]] void RaiseErrno(int err) {
-    throw EInOutError(EInOutError::CodeFromErrno(err));
-}
+using posixfile::RaiseErrno;
 
 int SlotsFor(long long bytes) {
     return static_cast<int>(
@@ -62,14 +61,6 @@ ssize_t ReadSome(int fd, char* buffer, size_t count) {
     return n;
 }
 
-// Only a regular file is a log; a folder, a device, a pipe or a socket is refused.
-void RefuseUnlessRegular(const struct stat& st) {
-    if (S_ISDIR(st.st_mode))
-        RaiseErrno(EISDIR);
-    if (!S_ISREG(st.st_mode))
-        RaiseErrno(EACCES);
-}
-
 // Opening holds a log about this many times over at its peak: its lines here, then
 // its rows in the grid.
 constexpr unsigned long long kCopiesWhileOpening = 3;
@@ -85,20 +76,6 @@ void RefuseUnlessItFits(long long size) {
     if (static_cast<unsigned long long>(size) > memory / kCopiesWhileOpening)
         throw Exception(cp932::Bytes(QStringLiteral("ﾌｧｲﾙが大きすぎて開けません")));
 }
-
-struct FileDescriptor {
-    int fd;
-    ~FileDescriptor() {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    void Close() {
-        const int f = fd;
-        fd = -1;
-        if (::close(f) != 0)
-            RaiseErrno(errno);
-    }
-};
 
 } // namespace
 
@@ -321,14 +298,14 @@ void TLightStrings::LoadFromFile(const QString& fileName) {
     // the name is before opening it.
     struct stat st;
     if (::stat(name.constData(), &st) == 0)
-        RefuseUnlessRegular(st);
-    FileDescriptor file{::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
+        posixfile::RefuseUnlessRegular(st);
+    posixfile::Descriptor file(::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (file.fd < 0)
         RaiseErrno(errno == ENXIO ? EACCES : errno); // a socket, or a device with nothing behind it
     // The name may have been given to something else since.
     if (::fstat(file.fd, &st) != 0)
         RaiseErrno(errno);
-    RefuseUnlessRegular(st);
+    posixfile::RefuseUnlessRegular(st);
     RefuseUnlessItFits(static_cast<long long>(st.st_size));
     SetCapacity(SlotsFor(static_cast<long long>(st.st_size)));
     // The lines with their CR LF take about the file's bytes; room that stays unused is
