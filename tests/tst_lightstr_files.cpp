@@ -6,15 +6,14 @@
 #include "storage/LightStr.h"
 #include "support/FileFacts.h"
 #include "support/ListBytes.h"
+#include "support/ScratchFolderTest.h"
 
 #include <QByteArrayList>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QTest>
 #include <cerrno>
-#include <memory>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -56,19 +55,11 @@ const QByteArray kDeviceError = B("I/O \xb4\xd7\xb0 (1117)");
 
 } // namespace
 
-class TestLightStringsFiles : public QObject {
+class TestLightStringsFiles : public ScratchFolderTest {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> FDir;
-
-    QString Folder() const { return FDir->path(); }
-    QString Path(const QString& name) const { return FDir->filePath(name); }
-
 private slots:
-    void init() {
-        FDir = std::make_unique<QTemporaryDir>();
-        QVERIFY(FDir->isValid());
-    }
+    void init() { QVERIFY(MakeScratchFolder()); }
 
     void cleanup() {
         safefile::SetWriteFaultForTesting(-1, 0);
