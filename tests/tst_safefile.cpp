@@ -4,6 +4,7 @@
 // that refuses new files has its writable files rewritten in place.
 
 #include "FileFacts.h"
+#include "ScratchFolderTest.h"
 #include "TestWindow.h"
 
 #include "platform/Application.h"
@@ -14,12 +15,11 @@
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <memory>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -51,23 +51,51 @@ int Save(const QString& path, const QByteArray& bytes) {
     }
 }
 
+// Whether a save in folder can keep its temporary unnamed: the file system makes
+// unnamed files (overlayfs before Linux 6.6 and NFS do not), and /proc is there to
+// name one at the end.
+bool MakesUnnamedFiles(const QString& folder) {
+    const int fd =
+        ::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return ::access("/proc/self/fd", X_OK) == 0;
+}
+
 const QByteArray kOld("old,\"contents\"\r\n");
 const QByteArray kNew("new\r\nlines\r\n");
 
 } // namespace
 
-class TestSafeFile : public QObject {
+// The cases of an unnamed temporary need a file system that makes unnamed files.
+#define SKIP_UNLESS_UNNAMED_FILES(unnamedRefusal)                                                  \
+    if ((unnamedRefusal) == 0 && !FUnnamedFiles)                                                   \
+    QSKIP("neither the temporary folder nor /dev/shm makes unnamed files (O_TMPFILE); "            \
+          "the saves here take the named temporary")
+
+class TestSafeFile : public ScratchFolderTest {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> FDir;
-    QString Folder() const { return FDir->path(); }
-    QString Path(const QString& name) const { return FDir->filePath(name); }
+    // Where the scratch folders are made (empty: the system's temporary folder), and
+    // whether the file system there makes unnamed files.
+    QString FParent;
+    bool FUnnamedFiles = false;
 
 private slots:
-    void init() {
-        FDir = std::make_unique<QTemporaryDir>();
-        QVERIFY(FDir->isValid());
+    // The system's temporary folder where it makes unnamed files, else /dev/shm where
+    // that does, so that their cases run on as many machines as possible.
+    void initTestCase() {
+        for (const QString& parent : {QString(), QStringLiteral("/dev/shm")}) {
+            if (MakeScratchFolder(parent) && MakesUnnamedFiles(Folder())) {
+                FParent = parent;
+                FUnnamedFiles = true;
+                return;
+            }
+        }
     }
+
+    void init() { QVERIFY(MakeScratchFolder(FParent)); }
 
     void cleanup() {
         safefile::SetWriteFaultForTesting(-1, 0);
@@ -88,6 +116,7 @@ private slots:
     void temporaryWhileWriting() {
         QFETCH(int, unnamedRefusal);
         QFETCH(QStringList, whileWriting);
+        SKIP_UNLESS_UNNAMED_FILES(unnamedRefusal);
         WriteFileBytes(Path("log.csv"), kOld);
         QCOMPARE(::chmod(QFile::encodeName(Path("log.csv")).constData(), 0640), 0);
         safefile::SetUnnamedRefusedForTesting(unnamedRefusal);
@@ -120,6 +149,7 @@ private slots:
         QFETCH(safefile::Step, step);
         QFETCH(int, error);
         QFETCH(int, code);
+        SKIP_UNLESS_UNNAMED_FILES(unnamedRefusal);
         WriteFileBytes(Path("log.csv"), kOld);
         safefile::SetUnnamedRefusedForTesting(unnamedRefusal);
         safefile::SetStepFaultForTesting(step, error);
@@ -132,9 +162,21 @@ private slots:
         QCOMPARE(FolderEntries(Folder()), QStringList{"log.csv"});
     }
 
-    // A process killed in the middle of a save, as by a crash or a power cut.
-    void killedMidSaveLeavesOnlyTheOldFile() {
+    // A process killed in the middle of a save, as by a crash or a power cut: an unnamed
+    // temporary goes with it, a named one is left beside the old file.
+    void killedMidSave_data() {
+        QTest::addColumn<int>("unnamedRefusal");
+        QTest::addColumn<QStringList>("afterwards");
+        QTest::newRow("unnamed") << 0 << QStringList{"log.csv"};
+        QTest::newRow("file system without unnamed files")
+            << int(EOPNOTSUPP) << QStringList{".log.csv.######", "log.csv"};
+    }
+    void killedMidSave() {
+        QFETCH(int, unnamedRefusal);
+        QFETCH(QStringList, afterwards);
+        SKIP_UNLESS_UNNAMED_FILES(unnamedRefusal);
         WriteFileBytes(Path("log.csv"), kOld);
+        safefile::SetUnnamedRefusedForTesting(unnamedRefusal);
         const pid_t child = ::fork();
         QVERIFY(child >= 0);
         if (child == 0) {
@@ -148,7 +190,7 @@ private slots:
         QCOMPARE(::waitpid(child, &status, 0), child);
         QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
         QCOMPARE(ReadFileBytes(Path("log.csv")), kOld);
-        QCOMPARE(FolderEntries(Folder()), QStringList{"log.csv"});
+        QCOMPARE(FolderEntries(Folder()), afterwards);
     }
 
     // With a file size limit below the new file's size, the write fails with EFBIG
