@@ -97,6 +97,7 @@ private slots:
     void currentCellFocusedAndSelected();
     void editorIsEditableTextOfItsCell();
     void cellObjectsStayFew();
+    void heldCellOutlivesLookups();
     void toolButtonsNamedByHint_data();
     void toolButtonsNamedByHint();
     void headerBarNamedByPath();
@@ -268,6 +269,8 @@ void GridAccessibleTest::cellObjectsStayFew() {
     const QAccessible::Id farId = QAccessible::uniqueId(t->cellAt(50000, 1));
     for (int row = 1000; row < 100000; row += 20)
         QVERIFY(t->cellAt(row, 2));
+    // Let go of back in the event loop, once no caller holds them.
+    QCoreApplication::processEvents();
     QCOMPARE(QAccessible::accessibleInterface(onScreenId), onScreen);
     QCOMPARE(t->cellAt(0, 1), onScreen);
     QVERIFY(!QAccessible::accessibleInterface(farId));
@@ -275,6 +278,31 @@ void GridAccessibleTest::cellObjectsStayFew() {
     QTest::keyClick(w->SG1, Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(t->selectedCellCount(), 100000);
     QVERIFY(t->selectedCells().size() < 100);
+}
+
+// A cell far from the screen, held by its asker while many cells are made (a cell asking
+// for its column header is one such asker), answers until the asker is done.
+void GridAccessibleTest::heldCellOutlivesLookups() {
+    auto w = MakeTestWindow();
+    w->SG1->SetRowCount(100001);
+    w->SG1->SetCell(2, 90001, "far");
+    QAccessibleTableInterface* t = Table(*w)->tableInterface();
+    QAccessibleInterface* far = t->cellAt(90000, 2);
+    const QAccessible::Id farId = QAccessible::uniqueId(far);
+    for (int row = 1000; row < 1000 + 1023; ++row)
+        QVERIFY(t->cellAt(row, 2));
+    // The 1,025th cell: the header, made during the far cell's own question.
+    const QList<QAccessibleInterface*> header = far->tableCellInterface()->columnHeaderCells();
+    QCOMPARE(header.size(), 1);
+    QCOMPARE(header[0]->text(QAccessible::Name), QStringLiteral("メモ"));
+    for (int row = 3000; row < 5000; ++row)
+        QVERIFY(t->cellAt(row, 2));
+    QCOMPARE(QAccessible::accessibleInterface(farId), far);
+    QCOMPARE(far->text(QAccessible::Name), QStringLiteral("far"));
+    QCOMPARE(far->tableCellInterface()->rowIndex(), 90000);
+    QCoreApplication::processEvents();
+    QVERIFY(!QAccessible::accessibleInterface(farId));
+    QCOMPARE(QAccessible::accessibleInterface(QAccessible::uniqueId(header[0])), header[0]);
 }
 
 void GridAccessibleTest::toolButtonsNamedByHint_data() {
