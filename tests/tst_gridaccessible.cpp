@@ -105,6 +105,7 @@ private slots:
     void focusFollowsCurrentCell();
     void focusFollowsOpenEditor();
     void cellTextChangeTold();
+    void keptTextFollowsChanges();
     void rowChangesNotified_data();
     void rowChangesNotified();
     void openIsOneReset();
@@ -427,6 +428,31 @@ void GridAccessibleTest::cellTextChangeTold() {
     SetCellText(*w->SG1, 1, 1, QStringLiteral("会議 10時"));
     QCOMPARE(Places(recorded.of(QAccessible::TextUpdated)), QStringList{"0:1"});
     QCOMPARE(recorded.of(QAccessible::TextUpdated)[0].inserted, QStringLiteral("会議 10時"));
+}
+
+// A cell's text is decoded once and kept while a reader listens; every change reaches
+// it, texts of one length written in turn (their storage reused) and a change made while
+// no reader listened alike.
+void GridAccessibleTest::keptTextFollowsChanges() {
+    auto w = FocusedWindow();
+    w->sbNewItemND->click();
+    QAccessibleInterface* cell = nullptr;
+    {
+        AccessibilityEvents reader;
+        cell = CellAt(*w, 0, 1);
+        QCOMPARE(cell->text(QAccessible::Name), QString());
+        for (const QString& text :
+             {QStringLiteral("ab"), QStringLiteral("cd"), QStringLiteral("ef")}) {
+            SetCellText(*w->SG1, 1, 1, text);
+            QCOMPARE(cell->text(QAccessible::Name), text);
+            QCOMPARE(cell->textInterface()->text(0, 2), text);
+        }
+    }
+    SetCellText(*w->SG1, 1, 1, QStringLiteral("gh"));
+    AccessibilityEvents reader;
+    QCOMPARE(CellAt(*w, 0, 1), cell);
+    QCOMPARE(cell->text(QAccessible::Name), QStringLiteral("gh"));
+    QCOMPARE(cell->textInterface()->characterCount(), 2);
 }
 
 void GridAccessibleTest::rowChangesNotified_data() {
