@@ -1,22 +1,15 @@
 #include "ReaderStandIn.h"
 
+#include "ReaderSwitch.h"
+
 #include <QAccessible>
 #include <QWidget>
-#include <private/qguiapplication_p.h>
-#include <qpa/qplatformaccessibility.h>
-#include <qpa/qplatformintegration.h>
 
 namespace benchreader {
 
 namespace {
 
 QAccessible::UpdateHandler gPrevious = nullptr;
-
-void SetActive(bool active) {
-    if (QPlatformAccessibility* platform =
-            QGuiApplicationPrivate::platformIntegration()->accessibility())
-        platform->setActive(active);
-}
 
 // What the bus bridge reads of an object to send an event or answer a question.
 void Read(QAccessibleInterface* iface) {
@@ -53,12 +46,12 @@ void Walk(QAccessibleInterface* iface) {
 
 void Connect(QWidget* window) {
     gPrevious = QAccessible::installUpdateHandler(TakeUp);
-    SetActive(true);
+    readerswitch::SetConnected(true);
     Walk(QAccessible::queryAccessibleInterface(window));
 }
 
 void Disconnect() {
-    SetActive(false);
+    readerswitch::SetConnected(false);
     QAccessible::installUpdateHandler(gPrevious);
 }
 
