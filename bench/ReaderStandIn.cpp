@@ -4,6 +4,7 @@
 
 #include <QAccessible>
 #include <QWidget>
+#include <algorithm>
 
 namespace benchreader {
 
@@ -48,6 +49,17 @@ void Connect(QWidget* window) {
     gPrevious = QAccessible::installUpdateHandler(TakeUp);
     readerswitch::SetConnected(true);
     Walk(QAccessible::queryAccessibleInterface(window));
+}
+
+void ReadText(QAccessibleInterface* iface) {
+    Read(iface);
+    QAccessibleTextInterface* text = iface->textInterface();
+    const int count = text->characterCount();
+    (void)text->text(0, std::min(count, 80));
+    int start = 0;
+    int end = 0;
+    (void)text->attributes(0, &start, &end);
+    (void)text->characterRect(0);
 }
 
 void Disconnect() {
