@@ -21,8 +21,8 @@ public:
 };
 
 void WatchReaders() {
-    static ReaderWatch watch;
-    static const bool installed = (QAccessible::installActivationObserver(&watch), true);
+    // Kept to the end of the process, as Qt keeps the observers it is given.
+    static const bool installed = (QAccessible::installActivationObserver(new ReaderWatch), true);
     (void)installed;
 }
 

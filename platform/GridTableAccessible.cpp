@@ -53,11 +53,13 @@ QAccessibleInterface* GridTableAccessible::CellInterface(int col, int row) const
         // Trimmed once the caller is done: a caller may hold cells from before this
         // lookup (a cell asking for its column header is one), which must stay alive.
         FTrimPosted = true;
-        QPointer<TStringGrid> grid = FGrid;
+        // Run only while the grid lives; the table, Qt's to keep or drop, is looked up
+        // again then.
+        TStringGrid* grid = FGrid.data();
         QMetaObject::invokeMethod(
-            grid.data(),
+            grid,
             [grid] {
-                if (GridTableAccessible* table = Of(grid.data()))
+                if (GridTableAccessible* table = Of(grid))
                     table->TrimCells();
             },
             Qt::QueuedConnection);
