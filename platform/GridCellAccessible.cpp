@@ -21,8 +21,9 @@ public:
 };
 
 void WatchReaders() {
-    // Kept to the end of the process, as Qt keeps the observers it is given.
-    static const bool installed = (QAccessible::installActivationObserver(new ReaderWatch), true);
+    // Lives to the process's end: Qt tells its observers nothing after the application.
+    static ReaderWatch watch;
+    static const bool installed = (QAccessible::installActivationObserver(&watch), true);
     (void)installed;
 }
 
