@@ -1,22 +1,16 @@
 #include "ReaderStandIn.h"
 
+#include "ReaderSwitch.h"
+
 #include <QAccessible>
 #include <QWidget>
-#include <private/qguiapplication_p.h>
-#include <qpa/qplatformaccessibility.h>
-#include <qpa/qplatformintegration.h>
+#include <algorithm>
 
 namespace benchreader {
 
 namespace {
 
 QAccessible::UpdateHandler gPrevious = nullptr;
-
-void SetActive(bool active) {
-    if (QPlatformAccessibility* platform =
-            QGuiApplicationPrivate::platformIntegration()->accessibility())
-        platform->setActive(active);
-}
 
 // What the bus bridge reads of an object to send an event or answer a question.
 void Read(QAccessibleInterface* iface) {
@@ -53,12 +47,23 @@ void Walk(QAccessibleInterface* iface) {
 
 void Connect(QWidget* window) {
     gPrevious = QAccessible::installUpdateHandler(TakeUp);
-    SetActive(true);
+    readerswitch::SetConnected(true);
     Walk(QAccessible::queryAccessibleInterface(window));
 }
 
+void ReadText(QAccessibleInterface* iface) {
+    Read(iface);
+    QAccessibleTextInterface* text = iface->textInterface();
+    const int count = text->characterCount();
+    (void)text->text(0, std::min(count, 80));
+    int start = 0;
+    int end = 0;
+    (void)text->attributes(0, &start, &end);
+    (void)text->characterRect(0);
+}
+
 void Disconnect() {
-    SetActive(false);
+    readerswitch::SetConnected(false);
     QAccessible::installUpdateHandler(gPrevious);
 }
 

@@ -30,6 +30,7 @@
 #include "platform/StringGrid.h"
 #include "platform/ToolBar.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
@@ -358,6 +359,16 @@ int Run(int argc, char** argv) {
     if (want("paint"))
         Report("paint",
                Best("paint", quickRepeats, Start::AsLeft, [&] { grid.viewport()->repaint(); }));
+
+    // A reader landing on the first entry's Log cell, in the huge-cell log a 100 MB text.
+    if (want("reader_text")) {
+        benchreader::Connect(&form);
+        QAccessibleInterface* cell =
+            QAccessible::queryAccessibleInterface(&grid)->tableInterface()->cellAt(0, 1);
+        Report("reader_text",
+               Best("reader_text", repeats, Start::AsLeft, [&] { benchreader::ReadText(cell); }));
+        benchreader::Disconnect();
+    }
 
     if (want("move_row")) {
         // A row dragged by its Date cell onto the next row, and back again.

@@ -103,8 +103,10 @@ void CellChanged(TStringGrid& grid, int col, int row) {
     auto* cell = table ? dynamic_cast<GridCellAccessible*>(table->ExistingCell(col, row)) : nullptr;
     if (!cell)
         return;
+    // What the cell gave out last and its one new decoding, which it keeps for the
+    // questions the events raise.
     const QString before = cell->LastRead();
-    const QString now = cell->text(QAccessible::Name);
+    const QString now = cell->Reread();
     if (now == before)
         return;
     QAccessibleTextUpdateEvent text(cell, 0, before, now);

@@ -1,16 +1,38 @@
 #include "platform/GridCellAccessible.h"
 
+#include "platform/AccessibleText.h"
 #include "platform/Cp932.h"
 #include "platform/GridTableAccessible.h"
 #include "platform/StringGrid.h"
 
-#include <QFontMetrics>
 #include <QLineEdit>
 #include <QWidget>
 #include <QWindow>
 
+namespace {
+
+// Counts the times a reader connected or went: a change to a cell while none listened
+// was told to nobody, so a text decoded before is not to be trusted after.
+unsigned gReaderSpells = 0;
+
+class ReaderWatch : public QAccessible::ActivationObserver {
+public:
+    void accessibilityActiveChanged(bool) override { ++gReaderSpells; }
+};
+
+void WatchReaders() {
+    // Lives to the process's end: Qt tells its observers nothing after the application.
+    static ReaderWatch watch;
+    static const bool installed = (QAccessible::installActivationObserver(&watch), true);
+    (void)installed;
+}
+
+} // namespace
+
 GridCellAccessible::GridCellAccessible(TStringGrid* grid, int col, int row)
-    : FGrid(grid), FCol(col), FRow(row) {}
+    : FGrid(grid), FCol(col), FRow(row) {
+    WatchReaders();
+}
 
 void* GridCellAccessible::interface_cast(QAccessible::InterfaceType type) {
     if (type == QAccessible::TableCellInterface)
@@ -55,8 +77,20 @@ QAccessibleInterface* GridCellAccessible::childAt(int x, int y) const {
     return editor && editor->rect().contains(x, y) ? editor : nullptr;
 }
 
+// A huge cell takes long to decode and a reader asks for its text over and over (its
+// length, its parts, each character's box): it is decoded once and kept. While a reader
+// listens every change to the cell is told through Reread(); otherwise it is decoded
+// afresh each time.
 QString GridCellAccessible::CellText() const {
+    if (FTextKept && FTextSpell == gReaderSpells && QAccessible::isActive())
+        return FLastRead;
+    return Reread();
+}
+
+QString GridCellAccessible::Reread() const {
     FLastRead = isValid() ? cp932::ToUnicode(FGrid->Cell(FCol, FRow)) : QString();
+    FTextKept = isValid();
+    FTextSpell = gReaderSpells;
     return FLastRead;
 }
 
@@ -128,19 +162,13 @@ int GridCellAccessible::characterCount() const {
 // Where the character would stand on the cell's first line; the cell wraps its text,
 // which this leaves out.
 QRect GridCellAccessible::characterRect(int offset) const {
-    const QString text = CellText();
     const QRect cell = rect();
-    if (cell.isEmpty() || offset < 0 || offset >= text.size())
+    if (cell.isEmpty())
         return QRect();
-    const QFontMetrics metrics(FGrid->font());
-    const int left = metrics.horizontalAdvance(text.left(offset));
-    return QRect(cell.left() + left, cell.top(), metrics.horizontalAdvance(text.at(offset)),
-                 metrics.height())
+    return accessibletext::CharacterRect(CellText(), offset, FGrid->font(), cell.topLeft())
         .intersected(cell);
 }
 
 QString GridCellAccessible::attributes(int, int* startOffset, int* endOffset) const {
-    *startOffset = 0;
-    *endOffset = characterCount();
-    return QString();
+    return accessibletext::PlainRun(characterCount(), startOffset, endOffset);
 }

@@ -1,8 +1,7 @@
 #pragma once
 // One cell of the log grid as an accessible object: a column header in the header row,
 // a table cell elsewhere, with its text decoded from the code page as the editor shows
-// it. It reads the grid afresh on every question, so it never answers with a stale
-// text; it stands for a position, and the table drops it when the rows change.
+// it. It stands for a position, and the table drops it when the rows change.
 
 #include <QAccessibleInterface>
 #include <QPointer>
@@ -19,6 +18,8 @@ public:
     int Row() const { return FRow; }
     // The text last given out, so that a change can be told as what went and what came.
     QString LastRead() const { return FLastRead; }
+    // The cell's text decoded again after it changed, and kept.
+    QString Reread() const;
 
     void* interface_cast(QAccessible::InterfaceType type) override;
 
@@ -72,4 +73,7 @@ private:
     int FCol;
     int FRow;
     mutable QString FLastRead;
+    // Whether FLastRead still holds the cell's text, as of which reader's coming or going.
+    mutable bool FTextKept = false;
+    mutable unsigned FTextSpell = 0;
 };

@@ -1,5 +1,6 @@
 #include "platform/GridEditorAccessible.h"
 
+#include "platform/AccessibleText.h"
 #include "platform/Cp932.h"
 #include "platform/GridTableAccessible.h"
 #include "platform/StringGrid.h"
@@ -100,15 +101,11 @@ int GridEditorAccessible::characterCount() const {
 // Measured from the text's start, as the editor shows a cell's text unscrolled unless
 // it is wider than the cell.
 QRect GridEditorAccessible::characterRect(int offset) const {
-    const QString text = Editor()->text();
-    if (offset < 0 || offset >= text.size())
-        return QRect();
-    const QFontMetrics metrics(Editor()->font());
     const QRect field = Editor()->contentsRect();
-    const QPoint topLeft(field.left() + metrics.horizontalAdvance(text.left(offset)),
-                         field.top() + (field.height() - metrics.height()) / 2);
-    return QRect(Editor()->mapToGlobal(topLeft),
-                 QSize(metrics.horizontalAdvance(text.at(offset)), metrics.height()));
+    const int lineTop =
+        field.top() + (field.height() - QFontMetrics(Editor()->font()).height()) / 2;
+    return accessibletext::CharacterRect(Editor()->text(), offset, Editor()->font(),
+                                         Editor()->mapToGlobal(QPoint(field.left(), lineTop)));
 }
 
 int GridEditorAccessible::offsetAtPoint(const QPoint& point) const {
@@ -116,9 +113,7 @@ int GridEditorAccessible::offsetAtPoint(const QPoint& point) const {
 }
 
 QString GridEditorAccessible::attributes(int, int* startOffset, int* endOffset) const {
-    *startOffset = 0;
-    *endOffset = characterCount();
-    return QString();
+    return accessibletext::PlainRun(characterCount(), startOffset, endOffset);
 }
 
 void GridEditorAccessible::deleteText(int startOffset, int endOffset) {

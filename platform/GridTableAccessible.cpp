@@ -5,6 +5,7 @@
 #include "platform/StringGrid.h"
 
 #include <QLineEdit>
+#include <QMetaObject>
 #include <algorithm>
 #include <limits>
 
@@ -48,7 +49,21 @@ QAccessibleInterface* GridTableAccessible::CellInterface(int col, int row) const
         return cell;
     auto* cell = new GridCellAccessible(FGrid.data(), col, row);
     FCells.insert(key, QAccessible::registerAccessibleInterface(cell));
-    TrimCells(key);
+    if (FCells.size() > kCellLimit && !FTrimPosted) {
+        // Trimmed once the caller is done: a caller may hold cells from before this
+        // lookup (a cell asking for its column header is one), which must stay alive.
+        FTrimPosted = true;
+        // Run only while the grid lives; the table, Qt's to keep or drop, is looked up
+        // again then.
+        TStringGrid* grid = FGrid.data();
+        QMetaObject::invokeMethod(
+            grid,
+            [grid] {
+                if (GridTableAccessible* table = Of(grid))
+                    table->TrimCells();
+            },
+            Qt::QueuedConnection);
+    }
     return cell;
 }
 
@@ -227,14 +242,15 @@ bool GridTableAccessible::RowNearScreen(int row) const {
     return first <= row && row < end;
 }
 
-void GridTableAccessible::TrimCells(quint64 keep) const {
-    if (FCells.size() <= kCellLimit)
-        return;
+void GridTableAccessible::TrimCells() {
+    FTrimPosted = false;
     const TStringGrid* grid = Grid();
+    if (!grid || FCells.size() <= kCellLimit)
+        return;
     const quint64 current = Key(grid->Col(), grid->Row());
     for (auto it = FCells.begin(); it != FCells.end();) {
         const int row = int(it.key() >> 16);
-        if (it.key() == keep || it.key() == current || RowNearScreen(row)) {
+        if (it.key() == current || RowNearScreen(row)) {
             ++it;
             continue;
         }

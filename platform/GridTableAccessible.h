@@ -4,8 +4,10 @@
 // col in the grid's own numbering; the table's rows are the log's rows (grid row - 1).
 //
 // A log may hold a million rows: cell objects are made only for the cells a client asks
-// for, kept by position, and dropped when the rows change or when too many pile up far
-// from the screen. Nothing here grows with the number of rows.
+// for, kept by position, and dropped when the rows change or, once back in the event
+// loop, when too many pile up far from the screen: never during a question, so a cell
+// handed out stays alive until its asker is done. Nothing here grows with the number
+// of rows.
 
 #include <QAccessibleTableInterface>
 #include <QAccessibleWidget>
@@ -71,9 +73,10 @@ private:
     // Whether a row is one of those or the header row.
     bool RowNearScreen(int row) const;
     // Lets go of cells far from the screen once more than a few screenfuls are kept.
-    void TrimCells(quint64 keep) const;
+    void TrimCells();
     void DropCells();
 
     QPointer<TStringGrid> FGrid;
     mutable QHash<quint64, QAccessible::Id> FCells;
+    mutable bool FTrimPosted = false;
 };

@@ -97,6 +97,7 @@ private slots:
     void currentCellFocusedAndSelected();
     void editorIsEditableTextOfItsCell();
     void cellObjectsStayFew();
+    void heldCellOutlivesLookups();
     void toolButtonsNamedByHint_data();
     void toolButtonsNamedByHint();
     void headerBarNamedByPath();
@@ -104,6 +105,7 @@ private slots:
     void focusFollowsCurrentCell();
     void focusFollowsOpenEditor();
     void cellTextChangeTold();
+    void keptTextFollowsChanges();
     void rowChangesNotified_data();
     void rowChangesNotified();
     void openIsOneReset();
@@ -268,6 +270,8 @@ void GridAccessibleTest::cellObjectsStayFew() {
     const QAccessible::Id farId = QAccessible::uniqueId(t->cellAt(50000, 1));
     for (int row = 1000; row < 100000; row += 20)
         QVERIFY(t->cellAt(row, 2));
+    // Let go of back in the event loop, once no caller holds them.
+    QCoreApplication::processEvents();
     QCOMPARE(QAccessible::accessibleInterface(onScreenId), onScreen);
     QCOMPARE(t->cellAt(0, 1), onScreen);
     QVERIFY(!QAccessible::accessibleInterface(farId));
@@ -275,6 +279,31 @@ void GridAccessibleTest::cellObjectsStayFew() {
     QTest::keyClick(w->SG1, Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(t->selectedCellCount(), 100000);
     QVERIFY(t->selectedCells().size() < 100);
+}
+
+// A cell far from the screen, held by its asker while many cells are made (a cell asking
+// for its column header is one such asker), answers until the asker is done.
+void GridAccessibleTest::heldCellOutlivesLookups() {
+    auto w = MakeTestWindow();
+    w->SG1->SetRowCount(100001);
+    w->SG1->SetCell(2, 90001, "far");
+    QAccessibleTableInterface* t = Table(*w)->tableInterface();
+    QAccessibleInterface* far = t->cellAt(90000, 2);
+    const QAccessible::Id farId = QAccessible::uniqueId(far);
+    for (int row = 1000; row < 1000 + 1023; ++row)
+        QVERIFY(t->cellAt(row, 2));
+    // The 1,025th cell: the header, made during the far cell's own question.
+    const QList<QAccessibleInterface*> header = far->tableCellInterface()->columnHeaderCells();
+    QCOMPARE(header.size(), 1);
+    QCOMPARE(header[0]->text(QAccessible::Name), QStringLiteral("メモ"));
+    for (int row = 3000; row < 5000; ++row)
+        QVERIFY(t->cellAt(row, 2));
+    QCOMPARE(QAccessible::accessibleInterface(farId), far);
+    QCOMPARE(far->text(QAccessible::Name), QStringLiteral("far"));
+    QCOMPARE(far->tableCellInterface()->rowIndex(), 90000);
+    QCoreApplication::processEvents();
+    QVERIFY(!QAccessible::accessibleInterface(farId));
+    QCOMPARE(QAccessible::accessibleInterface(QAccessible::uniqueId(header[0])), header[0]);
 }
 
 void GridAccessibleTest::toolButtonsNamedByHint_data() {
@@ -399,6 +428,31 @@ void GridAccessibleTest::cellTextChangeTold() {
     SetCellText(*w->SG1, 1, 1, QStringLiteral("会議 10時"));
     QCOMPARE(Places(recorded.of(QAccessible::TextUpdated)), QStringList{"0:1"});
     QCOMPARE(recorded.of(QAccessible::TextUpdated)[0].inserted, QStringLiteral("会議 10時"));
+}
+
+// A cell's text is decoded once and kept while a reader listens; every change reaches
+// it, texts of one length written in turn (their storage reused) and a change made while
+// no reader listened alike.
+void GridAccessibleTest::keptTextFollowsChanges() {
+    auto w = FocusedWindow();
+    w->sbNewItemND->click();
+    QAccessibleInterface* cell = nullptr;
+    {
+        AccessibilityEvents reader;
+        cell = CellAt(*w, 0, 1);
+        QCOMPARE(cell->text(QAccessible::Name), QString());
+        for (const QString& text :
+             {QStringLiteral("ab"), QStringLiteral("cd"), QStringLiteral("ef")}) {
+            SetCellText(*w->SG1, 1, 1, text);
+            QCOMPARE(cell->text(QAccessible::Name), text);
+            QCOMPARE(cell->textInterface()->text(0, 2), text);
+        }
+    }
+    SetCellText(*w->SG1, 1, 1, QStringLiteral("gh"));
+    AccessibilityEvents reader;
+    QCOMPARE(CellAt(*w, 0, 1), cell);
+    QCOMPARE(cell->text(QAccessible::Name), QStringLiteral("gh"));
+    QCOMPARE(cell->textInterface()->characterCount(), 2);
 }
 
 void GridAccessibleTest::rowChangesNotified_data() {

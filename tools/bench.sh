@@ -64,18 +64,20 @@ else
     quiet "$bench" rounds 200
 fi
 
-# One entry whose Log text is 100 MB: opening it, a repaint with it on screen, and the
-# peak memory of a process that opened it, against the file's size.
+# One entry whose Log text is 100 MB: opening it, a repaint with it on screen, a screen
+# reader's questions to its text, and the peak memory of a process that opened it,
+# against the file's size.
 huge=$work/huge-cell.csv
 quiet "$bench" generate-huge 100000000 "$huge"
-quiet "$bench" run "$huge" 3 paint > "$work/run-huge.tsv"
+quiet "$bench" run "$huge" 3 paint reader_text > "$work/run-huge.tsv"
 quiet "$bench" peak "$huge" > "$work/peak-huge.tsv"
 echo
-echo "| one 100 MB Log text | open | repaint | peak memory | peak / file |"
-echo "|---|---|---|---|---|"
+echo "| one 100 MB Log text | open | repaint | reader's questions | peak memory | peak / file |"
+echo "|---|---|---|---|---|---|"
 awk -v file="$(stat -c %s "$huge")" -F'\t' '
     FNR == NR { t[$1] = $2; next }
     $1 == "peak_kb" {
-        printf "| %.0f MB file | %.3f s | %.2f ms | %.0f MB | %.2f |\n",
-            file / 1e6, t["open"], t["paint"] * 1e3, $2 / 1024, $2 * 1024 / file
+        printf "| %.0f MB file | %.3f s | %.2f ms | %.2f ms | %.0f MB | %.2f |\n",
+            file / 1e6, t["open"], t["paint"] * 1e3, t["reader_text"] * 1e3, $2 / 1024,
+            $2 * 1024 / file
     }' "$work/run-huge.tsv" "$work/peak-huge.tsv"

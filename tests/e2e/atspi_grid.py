@@ -3,8 +3,10 @@
 
   atspi_grid.py cells PID            the table under the program's main window: its size,
                                      column headers, every cell's text and the current cell
-  atspi_grid.py follow PID KEY...    presses each key (xdotool) and prints the cell the
-                                     focus event that follows names, as a reader announces it
+  atspi_grid.py follow PID KEY=ROW:COL...
+                                     presses each key (xdotool), waits until a focus event
+                                     names the cell it leads to and prints that cell, as a
+                                     reader announces it
 
 Cells are asked for through the table interface, never by listing the table's children:
 a table that manages its descendants may hold millions of them. Texts are printed as
@@ -124,7 +126,7 @@ def cells(pid):
     print("current " + current[0])
 
 
-def follow(pid, keys):
+def follow(pid, steps):
     grid_table(pid)
     focused = []
 
@@ -135,26 +137,35 @@ def follow(pid, keys):
     listener = Atspi.EventListener.new(on_focus)
     listener.register("object:state-changed:focused")
     loop = GLib.MainLoop()
-    for key in keys:
+    for step in steps:
+        key, _, expected = step.rpartition("=")
+        if not key:
+            fail(f"a step is KEY=ROW:COL, not {step!r}")
         focused.clear()
         subprocess.run(["xdotool", "key", key], check=True)
+        # Events of the key before may still come: the key has landed once the latest
+        # focus event names the cell it leads to.
         deadline = time.monotonic() + TIMEOUT
-        while not focused and time.monotonic() < deadline:
+        seen = 0
+        landed = None
+        while landed is None and time.monotonic() < deadline:
             GLib.timeout_add(50, loop.quit)
             loop.run()
-        if not focused:
-            fail(f"no cell took the focus after {key}")
-        # A late event of the key before must not pass for this one's: the last counts.
-        GLib.timeout_add(300, loop.quit)
-        loop.run()
-        row, col = position(focused[-1])
-        print(f"{key} -> {row}:{col}={show(cell_text(focused[-1]))}")
+            if len(focused) > seen:
+                seen = len(focused)
+                row, col = position(focused[-1])
+                if f"{row}:{col}" == expected:
+                    landed = focused[-1]
+        if landed is None:
+            last = "no focus event" if not focused else "%d:%d" % position(focused[-1])
+            fail(f"the focus did not reach {expected} after {key}, {TIMEOUT}s: {last}")
+        print(f"{key} -> {expected}={show(cell_text(landed))}")
     listener.deregister("object:state-changed:focused")
 
 
 def main():
     if len(sys.argv) < 3 or sys.argv[1] not in ("cells", "follow"):
-        fail("usage: atspi_grid.py cells PID | follow PID KEY...")
+        fail("usage: atspi_grid.py cells PID | follow PID KEY=ROW:COL...")
     Atspi.init()
     pid = int(sys.argv[2])
     if sys.argv[1] == "cells":

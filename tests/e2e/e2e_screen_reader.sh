@@ -10,7 +10,8 @@
 #   2. an entry is added and typed, the log saved through the save dialog, closed and
 #      opened again: the client reads the saved log back, blanks filled in by the save;
 #   3. the user moves the current cell with the keyboard; the client follows it through
-#      the focus events and reads each cell it lands on.
+#      the focus events, waiting for each key's until it names the cell the key leads to,
+#      and reads each cell it lands on.
 #
 #   e2e_screen_reader.sh PROGRAM ARTIFACT_DIR
 #
@@ -127,7 +128,7 @@ current 0:1=会議"
 
 # ---- 3. the reader follows the current cell ----
 focus_main_window
-reads follow "$app_pid" Down Right Down Left ctrl+End Up "Down -> 1:1=発注, \"至急\"
+reads follow "$app_pid" Down=1:1 Right=1:2 Down=2:2 Left=2:1 ctrl+End=3:1 Up=2:1 "Down -> 1:1=発注, \"至急\"
 Right -> 1:2= 
 Down -> 2:2=メモ～
 Left -> 2:1=R&D

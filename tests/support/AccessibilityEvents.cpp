@@ -1,29 +1,19 @@
 #include "AccessibilityEvents.h"
 
-#include <private/qguiapplication_p.h>
-#include <qpa/qplatformaccessibility.h>
-#include <qpa/qplatformintegration.h>
+#include "ReaderSwitch.h"
 
 namespace {
 AccessibilityEvents* gRecorder = nullptr;
-
-// Qt's own switch, which the platform flips when a client connects; the offscreen
-// platform has no bus to hear one on.
-void SetActive(bool active) {
-    if (QPlatformAccessibility* platform =
-            QGuiApplicationPrivate::platformIntegration()->accessibility())
-        platform->setActive(active);
-}
 } // namespace
 
 AccessibilityEvents::AccessibilityEvents() {
     gRecorder = this;
     FPrevious = QAccessible::installUpdateHandler(Record);
-    SetActive(true);
+    readerswitch::SetConnected(true);
 }
 
 AccessibilityEvents::~AccessibilityEvents() {
-    SetActive(false);
+    readerswitch::SetConnected(false);
     QAccessible::installUpdateHandler(FPrevious);
     gRecorder = nullptr;
 }
