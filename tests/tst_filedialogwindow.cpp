@@ -64,21 +64,16 @@ private slots:
         QTest::keyClicks(nameField, folder + QStringLiteral("/di"));
         QAbstractItemView* list = nameField->completer()->popup();
         QVERIFY(!list->isVisible());
-        // The window system tells of the focus leaving the answered dialog when it
-        // likes: on a busy X server, after the folder has been read.
+        // The completer stops waiting when the field loses the focus. On X the focus
+        // leaves the answered dialog when the server says so, on a busy machine after
+        // the folder has been read: the field hears of it too late here as well.
         FocusOutHeld focusOutLate;
         if (answered) {
             nameField->installEventFilter(&focusOutLate);
             dialog.done(QDialog::Accepted);
         }
 
-        QVERIFY(folderRead.wait(10000) || !folderRead.isEmpty());
-        QTRY_VERIFY_WITH_TIMEOUT(std::any_of(folderRead.cbegin(), folderRead.cend(),
-                                             [&](const QList<QVariant>& args) {
-                                                 return args.at(0).toString() == folder;
-                                             }),
-                                 10000);
-        QCoreApplication::processEvents();
+        QTRY_VERIFY_WITH_TIMEOUT(folderRead.contains(QVariantList{folder}), 10000);
         QCOMPARE(list->isVisible(), listShown);
     }
 };
