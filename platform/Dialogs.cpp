@@ -1,9 +1,9 @@
 #include "platform/Dialogs.h"
 
+#include "platform/FileDialogWindow.h"
 #include "platform/FileFilter.h"
 
 #include <QDialog>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMessageBox>
@@ -89,7 +89,7 @@ public:
     }
 
     bool FileDialog(FileDialogRequest& request) override {
-        QFileDialog dialog(request.owner);
+        FileDialogWindow dialog(request.owner);
         dialog.setWindowModality(Qt::ApplicationModal);
         // Qt's own dialog, not the desktop's: it speaks the program's language (the
         // translations loaded at start), accepts a name that does not exist in the open
