@@ -33,13 +33,16 @@ public:
     // focus with focusHolder: moving the focus would end the composition as it stands
     // (Qt commits the pre-edit text unconverted). The holder passes the input method's
     // events on through Compose, and the editor takes the focus once the input method
-    // reports its pre-edit text emptied, unless the holder has lost the focus meanwhile.
-    // Until then the holder passes on the keys too.
+    // has ended the composition (a commit, or its pre-edit text emptied), unless the
+    // holder has lost the focus meanwhile. Until then the holder passes on the keys too.
     void OpenComposing(const QRect& rect, QWidget* focusHolder);
     // Whether the editor is open and the focus is still with its holder.
     bool AwaitingFocus() const { return FFocusHolder != nullptr; }
     // Hands the editor an input method's event as if it had arrived there.
     void Compose(QInputMethodEvent* event);
+    // For the holder losing the focus: the editor stays open without taking the focus,
+    // and a composition still under way ends uncommitted.
+    void LoseFocusHolder();
     // Hides the editor. If it has the focus, the focus goes to takesFocus first, so it
     // never wanders to another widget.
     void Close(QWidget* takesFocus);
@@ -66,6 +69,8 @@ private:
     CellTextValidator* FValidator = nullptr;
     QLabel* FNotice = nullptr;
     QTimer* FNoticeTimer = nullptr;
+    // Moves the focus from the holder once a composition has ended.
+    QTimer* FHandOver = nullptr;
     bool FOpen = false;
     QWidget* FFocusHolder = nullptr;
     bool FPreediting = false;

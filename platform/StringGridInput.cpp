@@ -340,6 +340,10 @@ void TStringGrid::focusInEvent(QFocusEvent* event) {
 }
 
 void TStringGrid::focusOutEvent(QFocusEvent* event) {
+    // The editor, open for a composition, no longer waits for the focus: the keys
+    // typed once the grid has it back are the grid's own.
+    if (FEditor->AwaitingFocus())
+        FEditor->LoseFocusHolder();
     QAbstractScrollArea::focusOutEvent(event);
     viewport()->update();
 }
