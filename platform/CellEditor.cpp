@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QInputMethodEvent>
 #include <QLabel>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <QToolTip>
 #include <QValidator>
@@ -178,6 +179,7 @@ void CellEditor::Close(QWidget* takesFocus) {
 }
 
 void CellEditor::Deliver(QEvent* event) {
+    const QScopedValueRollback delivering(FDelivering, true);
     QCoreApplication::sendEvent(this, event);
 }
 

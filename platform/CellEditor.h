@@ -49,6 +49,9 @@ public:
     // Hands an event (a key press, an input method's text) to the editor as if it had
     // arrived there: the way to type into the editor once it is open.
     void Deliver(QEvent* event);
+    // Whether an event handed over by Deliver is under way: one the editor leaves
+    // (a modifier key's press) goes on to its parents, the grid among them.
+    bool Delivering() const { return FDelivering; }
 
     // The bytes the present text stands for.
     const std::string& Bytes() const { return FEditBytes; }
@@ -74,6 +77,7 @@ private:
     bool FOpen = false;
     QWidget* FFocusHolder = nullptr;
     bool FPreediting = false;
+    bool FDelivering = false;
     // What the editor was loaded with, as text and as the bytes it came from.
     QString FLoadedText;
     std::string FLoadedBytes;

@@ -199,7 +199,10 @@ private slots:
         Preedit(&grid, u"かい"_s);
         Commit(&grid, u"会"_s);
 
-        // Before the editor has taken the focus, Return still closes it in place.
+        // Before the editor has taken the focus, a key the editor leaves goes on up from
+        // the grid, and Return still closes the editor in place.
+        QTest::keyClick(&grid, Qt::Key_Control);
+        QVERIFY(grid.EditorOpen());
         QTest::keyClick(&grid, Qt::Key_Return);
 
         QVERIFY(!grid.EditorOpen());

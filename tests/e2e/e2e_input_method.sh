@@ -67,10 +67,11 @@ if [ -z "${QUILL_E2E_USER_DIR:-}" ]; then
         printf 'quilltest:x:%d:\n' "$test_uid" >"$user_dir/group"
         chown "$test_uid:$test_uid" "$user_dir" "$user_dir/artifacts"
         # An ASan-built program insists on its runtime coming first among the preloaded
-        # libraries; the wrapper, preloaded into every process of the run, comes first.
+        # libraries, where the wrapper, preloaded into every process of the run, comes;
+        # and it refuses the wrapper's loading of the C library with RTLD_DEEPBIND.
         run_as=(setpriv --reuid="$test_uid" --regid="$test_uid" --clear-groups
             env LD_PRELOAD="$nss_wrapper" NSS_WRAPPER_PASSWD="$user_dir/passwd"
-            NSS_WRAPPER_GROUP="$user_dir/group"
+            NSS_WRAPPER_GROUP="$user_dir/group" NSS_WRAPPER_DISABLE_DEEPBIND=1
             ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0")
     fi
     status=0
