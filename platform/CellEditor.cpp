@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QInputMethodEvent>
 #include <QLabel>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <QToolTip>
 #include <QValidator>
@@ -21,6 +22,7 @@ namespace {
 constexpr char16_t kGuardedChars[] = {u'\r', u'\0', u'\x1a'};
 constexpr char16_t kReplacementMark = 0xFFFD;
 constexpr int kNoticeMilliseconds = 4000;
+constexpr int kHandOverAfterCommitMilliseconds = 500;
 
 QString LeftOutNotice(const QStringList& characters) {
     QStringList named;
@@ -103,6 +105,9 @@ CellEditor::CellEditor(QWidget* parent) : QLineEdit(parent) {
     FValidator = new CellTextValidator(this);
     FValidator->OnLeftOut = [this](const QStringList& characters) { ShowLeftOut(characters); };
     setValidator(FValidator);
+    FHandOver = new QTimer(this);
+    FHandOver->setSingleShot(true);
+    connect(FHandOver, &QTimer::timeout, this, [this] { TakeFocusFromHolder(); });
     connect(this, &QLineEdit::textEdited, this, [this](const QString& text) { TextEdited(text); });
 }
 
@@ -132,12 +137,27 @@ void CellEditor::OpenComposing(const QRect& rect, QWidget* focusHolder) {
 void CellEditor::Compose(QInputMethodEvent* event) {
     QCoreApplication::sendEvent(this, event);
     FPreediting = !event->preeditString().isEmpty();
-    // The focus moves once the input method reports its pre-edit text empty, after a
-    // commit or a cancel, and not before it has done with that report: ibus commits a
-    // pre-edit text it still holds when the focus changes, a second time after a commit.
-    const bool preeditEmptied = !FPreediting && event->commitString().isEmpty();
-    if (FFocusHolder && preeditEmptied)
-        QTimer::singleShot(0, this, [this] { TakeFocusFromHolder(); });
+    if (!FFocusHolder || FPreediting)
+        return;
+    // The focus moves once the composition has ended, and not before the input method
+    // has done with its report: ibus follows a commit with its pre-edit text reported
+    // empty, and commits the text a second time if the focus moves in between. Other
+    // input methods (fcitx5) send nothing after a commit: a while after it the focus
+    // moves all the same. Until then the holder passes on the keys, so nothing is lost.
+    const bool commitAlone = !event->commitString().isEmpty();
+    FHandOver->start(commitAlone ? kHandOverAfterCommitMilliseconds : 0);
+}
+
+void CellEditor::LoseFocusHolder() {
+    FFocusHolder = nullptr;
+    FHandOver->stop();
+    if (!FPreediting)
+        return;
+    // The input method has let the composition go with the focus: its pre-edit text
+    // would stay shown in the cell, though it will never be committed.
+    QInputMethodEvent ended;
+    QCoreApplication::sendEvent(this, &ended);
+    FPreediting = false;
 }
 
 void CellEditor::TakeFocusFromHolder() {
@@ -151,6 +171,7 @@ void CellEditor::TakeFocusFromHolder() {
 void CellEditor::Close(QWidget* takesFocus) {
     FOpen = false;
     FFocusHolder = nullptr;
+    FHandOver->stop();
     FPreediting = false;
     if (hasFocus())
         takesFocus->setFocus(Qt::OtherFocusReason);
@@ -158,6 +179,7 @@ void CellEditor::Close(QWidget* takesFocus) {
 }
 
 void CellEditor::Deliver(QEvent* event) {
+    const QScopedValueRollback delivering(FDelivering, true);
     QCoreApplication::sendEvent(this, event);
 }
 

@@ -33,19 +33,25 @@ public:
     // focus with focusHolder: moving the focus would end the composition as it stands
     // (Qt commits the pre-edit text unconverted). The holder passes the input method's
     // events on through Compose, and the editor takes the focus once the input method
-    // reports its pre-edit text emptied, unless the holder has lost the focus meanwhile.
-    // Until then the holder passes on the keys too.
+    // has ended the composition (a commit, or its pre-edit text emptied), unless the
+    // holder has lost the focus meanwhile. Until then the holder passes on the keys too.
     void OpenComposing(const QRect& rect, QWidget* focusHolder);
     // Whether the editor is open and the focus is still with its holder.
     bool AwaitingFocus() const { return FFocusHolder != nullptr; }
     // Hands the editor an input method's event as if it had arrived there.
     void Compose(QInputMethodEvent* event);
+    // For the holder losing the focus: the editor stays open without taking the focus,
+    // and a composition still under way ends uncommitted.
+    void LoseFocusHolder();
     // Hides the editor. If it has the focus, the focus goes to takesFocus first, so it
     // never wanders to another widget.
     void Close(QWidget* takesFocus);
     // Hands an event (a key press, an input method's text) to the editor as if it had
     // arrived there: the way to type into the editor once it is open.
     void Deliver(QEvent* event);
+    // Whether an event handed over by Deliver is under way: one the editor leaves
+    // (a modifier key's press) goes on to its parents, the grid among them.
+    bool Delivering() const { return FDelivering; }
 
     // The bytes the present text stands for.
     const std::string& Bytes() const { return FEditBytes; }
@@ -66,9 +72,12 @@ private:
     CellTextValidator* FValidator = nullptr;
     QLabel* FNotice = nullptr;
     QTimer* FNoticeTimer = nullptr;
+    // Moves the focus from the holder once a composition has ended.
+    QTimer* FHandOver = nullptr;
     bool FOpen = false;
     QWidget* FFocusHolder = nullptr;
     bool FPreediting = false;
+    bool FDelivering = false;
     // What the editor was loaded with, as text and as the bytes it came from.
     QString FLoadedText;
     std::string FLoadedBytes;

@@ -42,7 +42,11 @@ void TStringGrid::keyPressEvent(QKeyEvent* event) {
     // Until the editor takes the focus after an input method's first composition, the
     // keys the input method lets through belong to it.
     if (FEditor->AwaitingFocus()) {
-        FEditor->Deliver(event);
+        // A key the editor leaves comes back here on its way up: it goes on up.
+        if (FEditor->Delivering())
+            event->ignore();
+        else
+            FEditor->Deliver(event);
         return;
     }
     switch (event->key()) {
@@ -340,6 +344,10 @@ void TStringGrid::focusInEvent(QFocusEvent* event) {
 }
 
 void TStringGrid::focusOutEvent(QFocusEvent* event) {
+    // The editor, open for a composition, no longer waits for the focus: the keys
+    // typed once the grid has it back are the grid's own.
+    if (FEditor->AwaitingFocus())
+        FEditor->LoseFocusHolder();
     QAbstractScrollArea::focusOutEvent(event);
     viewport()->update();
 }

@@ -39,7 +39,7 @@ void Commit(QWidget* to, const QString& text) {
 }
 
 // What reaches the editor from the input method: each pre-edit text, marked "_" where
-// it came underlined, and each commit.
+// it came underlined, each commit, and each end of a composition without a commit.
 struct ReachingEditor : QObject {
     QStringList seen;
     bool eventFilter(QObject*, QEvent* event) override {
@@ -56,6 +56,8 @@ struct ReachingEditor : QObject {
         }
         if (!im->preeditString().isEmpty())
             seen << u"preedit "_s + im->preeditString() + underlined;
+        else if (im->commitString().isEmpty())
+            seen << u"ended"_s;
         return false;
     }
 };
@@ -100,11 +102,12 @@ private slots:
         QCOMPARE(w->ChangeCount(), counted + 1);
         QCOMPARE(reaching.seen, (QStringList{u"preedit ｋ_"_s, u"preedit かいぎ_"_s,
                                              u"preedit 会議_"_s, u"commit 会議"_s}));
-        // The focus moves once the input method has reported its pre-edit text empty,
-        // as ibus does after a commit: before that, ibus would commit it once more.
-        QCoreApplication::processEvents();
+        // The focus moves once the input method has done with its report, not while it
+        // is handled: ibus follows its commit with an emptied pre-edit text, and would
+        // commit once more were the focus to move before that.
         QCOMPARE(w->focusWidget(), &grid);
         Preedit(&grid, QString());
+        QCOMPARE(w->focusWidget(), &grid);
         QCoreApplication::processEvents();
         QCOMPARE(w->focusWidget(), grid.Editor());
         // Leaving the cell reports the text once more, as after typed characters.
@@ -131,13 +134,75 @@ private slots:
         QCOMPARE(w->ChangeCount(), counted + 2);
     }
 
+    // Some input methods (fcitx5) end a composition with one event, the commit with
+    // the pre-edit text emptied, and send nothing after it.
+    void commitAloneHandsFocusToEditor_data() {
+        QTest::addColumn<QStringList>("preedits");
+        QTest::newRow("after pre-edit text") << QStringList{u"かいぎ"_s, u"会議"_s};
+        QTest::newRow("without pre-edit text") << QStringList();
+    }
+    void commitAloneHandsFocusToEditor() {
+        QFETCH(QStringList, preedits);
+        auto w = WindowWithEntry();
+        TStringGrid& grid = *w->SG1;
+        ReachingEditor reaching;
+        grid.Editor()->installEventFilter(&reaching);
+        const int counted = w->ChangeCount();
+
+        for (const QString& text : preedits)
+            Preedit(&grid, text);
+        Commit(&grid, u"会議"_s);
+
+        QTRY_COMPARE(w->focusWidget(), grid.Editor());
+        QCOMPARE(reaching.seen.filter(u"commit"_s), QStringList{u"commit 会議"_s});
+        QCOMPARE(Q(grid.Cell(1, 1)), QByteArray("\x89\xEF\x8B\x63"));
+        QCOMPARE(w->ChangeCount(), counted + 1);
+        // Keys now reach the editor itself: Left moves its cursor, the cell stays.
+        QTest::keyClick(w->focusWidget(), Qt::Key_Left);
+        QVERIFY(grid.EditorOpen());
+        QCOMPARE(grid.Col(), 1);
+        QTest::keyClick(w->focusWidget(), Qt::Key_Return);
+        QVERIFY(!grid.EditorOpen());
+        QCOMPARE(CellText(grid, 1, 1), u"会議"_s);
+    }
+
+    // The grid losing the focus mid-composition: the editor stays open without the
+    // focus, its pre-edit text gone with the composition, and once the grid has the
+    // focus back its keys are the grid's own again.
+    void focusLostMidComposition() {
+        auto w = WindowWithEntry();
+        TStringGrid& grid = *w->SG1;
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        QLineEdit elsewhere(w.get());
+        elsewhere.show();
+        ReachingEditor reaching;
+        grid.Editor()->installEventFilter(&reaching);
+        Preedit(&grid, u"かい"_s);
+        QCOMPARE(w->focusWidget(), &grid);
+
+        elsewhere.setFocus();
+
+        QVERIFY(grid.EditorOpen());
+        QCOMPARE(reaching.seen, (QStringList{u"preedit かい_"_s, u"ended"_s}));
+        grid.setFocus();
+        QCoreApplication::processEvents();
+        QCOMPARE(w->focusWidget(), &grid);
+        QTest::keyClick(&grid, Qt::Key_Right); // moves the current cell, not the cursor
+        QCOMPARE(grid.Col(), 2);
+        QCOMPARE(Q(grid.Cell(1, 1)), QByteArray());
+    }
+
     void keysAfterCommitGoToEditor() {
         auto w = WindowWithEntry();
         TStringGrid& grid = *w->SG1;
         Preedit(&grid, u"かい"_s);
         Commit(&grid, u"会"_s);
 
-        // Before the editor has taken the focus, Return still closes it in place.
+        // Before the editor has taken the focus, a key the editor leaves goes on up from
+        // the grid, and Return still closes the editor in place.
+        QTest::keyClick(&grid, Qt::Key_Control);
+        QVERIFY(grid.EditorOpen());
         QTest::keyClick(&grid, Qt::Key_Return);
 
         QVERIFY(!grid.EditorOpen());

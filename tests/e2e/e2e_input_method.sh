@@ -51,20 +51,33 @@ if [ -z "${QUILL_E2E_USER_DIR:-}" ]; then
     user_dir=$(mktemp -d)
     trap 'rm -rf "$user_dir"' EXIT
     mkdir -p "$user_dir/artifacts" "$artifacts"
-    # The program runs from this folder: the build tree may be closed to that user.
+    # The program and these scripts run from this folder: the checkout and the build
+    # tree may be closed to that user (a clone under /root).
     install -m 755 "$program" "$user_dir/quillbook"
+    install -m 644 "$0" "$(dirname "$0")/x_session.sh" "$user_dir/"
+    # A sanitizer-built program reads its leak suppressions from the checkout too.
+    sanitizer_options=()
+    if [[ ${LSAN_OPTIONS:-} =~ (^|:)suppressions=([^:]*) ]]; then
+        install -m 644 "${BASH_REMATCH[2]}" "$user_dir/lsan.supp"
+        sanitizer_options+=(LSAN_OPTIONS="${LSAN_OPTIONS/suppressions=${BASH_REMATCH[2]}/suppressions=$user_dir/lsan.supp}")
+    fi
     if [ "$(id -u)" -eq 0 ]; then
         printf 'quilltest:x:%d:%d:Quillbook test:%s:/bin/sh\n' \
             "$test_uid" "$test_uid" "$user_dir" >"$user_dir/passwd"
         printf 'quilltest:x:%d:\n' "$test_uid" >"$user_dir/group"
         chown "$test_uid:$test_uid" "$user_dir" "$user_dir/artifacts"
+        # An ASan-built program insists on its runtime coming first among the preloaded
+        # libraries, where the wrapper, preloaded into every process of the run, comes;
+        # and it refuses the wrapper's loading of the C library with RTLD_DEEPBIND.
         run_as=(setpriv --reuid="$test_uid" --regid="$test_uid" --clear-groups
             env LD_PRELOAD="$nss_wrapper" NSS_WRAPPER_PASSWD="$user_dir/passwd"
-            NSS_WRAPPER_GROUP="$user_dir/group")
+            NSS_WRAPPER_GROUP="$user_dir/group" NSS_WRAPPER_DISABLE_DEEPBIND=1
+            ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0")
     fi
     status=0
-    "${run_as[@]}" env QUILL_E2E_USER_DIR="$user_dir" \
-        bash "$0" "$user_dir/quillbook" "$user_dir/artifacts" || status=$?
+    "${run_as[@]}" env "${sanitizer_options[@]}" QUILL_E2E_USER_DIR="$user_dir" \
+        bash "$user_dir/$(basename "$0")" "$user_dir/quillbook" "$user_dir/artifacts" ||
+        status=$?
     cp -r "$user_dir/artifacts/." "$artifacts/" 2>/dev/null || true
     exit $status
 fi
@@ -82,17 +95,28 @@ unset IBUS_ADDRESS DBUS_SESSION_BUS_ADDRESS GTK_IM_MODULE QT_IM_MODULE XMODIFIER
 run_marker=$$-$RANDOM
 export QUILL_E2E_RUN=$run_marker
 session_pids=()
+marked_pids() {
+    grep -lsz "^QUILL_E2E_RUN=$run_marker\$" /proc/[0-9]*/environ | cut -d/ -f3
+}
+none_marked() { [ -z "$(marked_pids)" ]; }
 stop_input_method() {
     local pid
+    # The tools started from here on must not count among the processes to end.
+    unset QUILL_E2E_RUN
     # ibus-daemon asked to end ends its engines first.
     [ -z "${IBUS_ADDRESS:-}" ] || ibus exit >/dev/null 2>&1 || true
     for pid in "${session_pids[@]}"; do
         kill "$pid" 2>/dev/null || true
         wait "$pid" 2>/dev/null || true
     done
-    for pid in $(grep -lsz "^QUILL_E2E_RUN=$run_marker\$" /proc/[0-9]*/environ |
-        cut -d/ -f3); do
+    # The run ends with its processes: mozc's server and renderer take a moment.
+    for pid in $(marked_pids); do
         kill "$pid" 2>/dev/null || true
+    done
+    within 5 none_marked && return
+    for pid in $(marked_pids); do
+        echo "process $pid ($(cat "/proc/$pid/comm" 2>/dev/null)) ignored SIGTERM" >&2
+        kill -KILL "$pid" 2>/dev/null || true
     done
 }
 cleanup_steps+=(stop_input_method)
