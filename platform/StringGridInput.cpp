@@ -290,7 +290,7 @@ int TStringGrid::DragColAt(int x, bool scroll) {
 }
 
 void TStringGrid::DragMoveRow(int from, int to) {
-    FCells.MoveRow(from, to);
+    MoveRow(from, to);
     // Current cell and selection stay with the rows they were on.
     auto follow = [from, to](int& row) {
         if (row == from)
@@ -303,12 +303,8 @@ void TStringGrid::DragMoveRow(int from, int to) {
     const int rowBefore = FRow;
     follow(FRow);
     follow(FAnchorRow);
-    viewport()->update();
-    if (TellReader()) {
-        gridaccess::RowsChanged(*this, std::min(from, to), std::max(from, to));
-        if (FRow != rowBefore)
-            gridaccess::CurrentMoved(*this, FCol, rowBefore);
-    }
+    if (FRow != rowBefore && TellReader())
+        gridaccess::CurrentMoved(*this, FCol, rowBefore);
     application::Run([&] {
         if (OnRowMoved)
             OnRowMoved(from, to);
