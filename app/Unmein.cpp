@@ -4,15 +4,15 @@
 #include "editing/RowOps.h"
 #include "export/TextExport.h"
 #include "platform/Application.h"
-#include "platform/Cp932.h"
-#include "platform/Dialogs.h"
-#include "platform/DrawText.h"
-#include "platform/Fonts.h"
-#include "platform/HeaderControl.h"
-#include "platform/MenuItem.h"
-#include "platform/PathShorten.h"
-#include "platform/StringGrid.h"
-#include "platform/ToolBar.h"
+#include "platform/dialogs/Dialogs.h"
+#include "platform/files/PathShorten.h"
+#include "platform/grid/StringGrid.h"
+#include "platform/text/Cp932.h"
+#include "platform/text/DrawText.h"
+#include "platform/text/Fonts.h"
+#include "platform/widgets/HeaderControl.h"
+#include "platform/widgets/MenuItem.h"
+#include "platform/widgets/ToolBar.h"
 #include "storage/LightStr.h"
 #include "storage/LogLine.h"
 
@@ -37,8 +37,8 @@ const QString kLogFilter =
 
 QIcon ToolImage(int index) {
     static const char* const files[] = {
-        "tb0-newitem.svg", "tb1-open.svg",  "tb2-close.svg",          "tb3-save.svg",
-        "tb4-text.svg",    "tb5-exit.svg",  "tb6-newitem-nodate.svg", "tb7-clipboard.svg",
+        "tb0-newitem.svg", "tb1-open.svg", "tb2-close.svg",          "tb3-save.svg",
+        "tb4-text.svg",    "tb5-exit.svg", "tb6-newitem-nodate.svg", "tb7-clipboard.svg",
     };
     return QIcon(QStringLiteral(":/resources/icons/") + QLatin1String(files[index]));
 }
@@ -76,7 +76,8 @@ void TFmMein::CreateControls() {
     sbNewItem = ToolBar1->AddButton(8, ToolImage(0), QStringLiteral("日付入り新規項目"));
     sbNewItemND = ToolBar1->AddButton(41, ToolImage(6), QStringLiteral("日付なし新規項目"));
     sbFileOpen = ToolBar1->AddButton(74, ToolImage(1), QStringLiteral("ログファイルを開く"));
-    sbLogClose = ToolBar1->AddButton(107, ToolImage(2), QStringLiteral("現在のログファイルを閉じる"));
+    sbLogClose =
+        ToolBar1->AddButton(107, ToolImage(2), QStringLiteral("現在のログファイルを閉じる"));
     sbFileSave = ToolBar1->AddButton(140, ToolImage(3), QStringLiteral("ログファイル保存"));
     sbMakeText = ToolBar1->AddButton(173, ToolImage(4), QStringLiteral("テキストとして書き出し"));
     sbClipBoard = ToolBar1->AddButton(206, ToolImage(7),
@@ -189,7 +190,9 @@ void TFmMein::SetFileCommandsEnabled(bool value) {
     sbClipBoard->setEnabled(value);
 }
 
-void TFmMein::mnPRGENDClick(QObject*) { close(); }
+void TFmMein::mnPRGENDClick(QObject*) {
+    close();
+}
 
 void TFmMein::closeEvent(QCloseEvent* event) {
     // Closing always goes ahead; the question about unsaved changes comes when the
@@ -235,9 +238,9 @@ int TFmMein::ConfirmSave(int Kind) {
     if (FChangeCount <= 0)
         return mb::IDNO;
     const int style = mb::ICONEXCLAMATION | (Kind == 3 ? mb::YESNOCANCEL : mb::YESNO);
-    const int answer =
-        application::MessageBox(QStringLiteral("ログデータが変更されています。変更を保存しますか？"),
-                                QStringLiteral("保存の確認"), style);
+    const int answer = application::MessageBox(
+        QStringLiteral("ログデータが変更されています。変更を保存しますか？"),
+        QStringLiteral("保存の確認"), style);
     if (answer == mb::IDYES) {
         SaveLog();
         // The save dialog was cancelled: the changes are still their only copy, so the
@@ -288,14 +291,17 @@ void TFmMein::ShowPath(const QString& fileName) {
     HC1->SetSectionText(ShortenPath(fileName, HC1->fontMetrics(), kHeaderPathWidth));
 }
 
-void TFmMein::mnFileSaveClick(QObject*) { SaveLog(); }
+void TFmMein::mnFileSaveClick(QObject*) {
+    SaveLog();
+}
 
 void TFmMein::SaveLog() {
     GridToList();
     SaveDialog1.FilterIndex = 1;
     SaveDialog1.DefaultExt = QStringLiteral("csv");
     if (!SaveDialog1.FileName.isEmpty())
-        SaveDialog1.FileName = filename::ChangeFileExt(SaveDialog1.FileName, QStringLiteral(".csv"));
+        SaveDialog1.FileName =
+            filename::ChangeFileExt(SaveDialog1.FileName, QStringLiteral(".csv"));
     if (SaveDialog1.Execute()) {
         FWorkList->SaveToFile(SaveDialog1.FileName);
         FChangeCount = 0;
@@ -375,9 +381,13 @@ void TFmMein::pmRowDelClick(QObject*) {
     ++FChangeCount;
 }
 
-void TFmMein::SG1RowMoved(int, int) { ++FChangeCount; }
+void TFmMein::SG1RowMoved(int, int) {
+    ++FChangeCount;
+}
 
-void TFmMein::SG1GetEditText(int, int, std::string& Value) { FEditBefore = Value; }
+void TFmMein::SG1GetEditText(int, int, std::string& Value) {
+    FEditBefore = Value;
+}
 
 void TFmMein::SG1SetEditText(int, int, const std::string& Value) {
     if (Value != FEditBefore)
@@ -391,8 +401,7 @@ void TFmMein::SG1DrawCell(QPainter& Canvas, int Col, int Row, const QRect& Rect,
 
 void TFmMein::pmDateEditClick(QObject*) {
     const int row = SG1->Row();
-    const auto stamp =
-        EditStamp(this, SG1->Cell(0, row), FFormatSettings, FClock().Year);
+    const auto stamp = EditStamp(this, SG1->Cell(0, row), FFormatSettings, FClock().Year);
     if (!stamp)
         return;
     SG1->SetCell(0, row, *stamp);
@@ -427,9 +436,13 @@ void TFmMein::mnCRDateClick(QObject* Sender) {
     clicked->SetChecked(!was);
 }
 
-void TFmMein::mnAddSPCClick(QObject*) { mnAddSPC->SetChecked(!mnAddSPC->Checked()); }
+void TFmMein::mnAddSPCClick(QObject*) {
+    mnAddSPC->SetChecked(!mnAddSPC->Checked());
+}
 
-void TFmMein::mnTableClick(QObject*) { mnTable->SetChecked(!mnTable->Checked()); }
+void TFmMein::mnTableClick(QObject*) {
+    mnTable->SetChecked(!mnTable->Checked());
+}
 
 void TFmMein::mnMakeTextClick(QObject* Sender) {
     FWorkList->Clear();

@@ -4,7 +4,7 @@
 // storage/, editing/ and export/, and write the results back.
 
 #include "platform/DateTime.h"
-#include "platform/FileDialog.h"
+#include "platform/dialogs/FileDialog.h"
 
 #include <QMainWindow>
 #include <memory>

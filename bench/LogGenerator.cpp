@@ -1,6 +1,6 @@
 #include "LogGenerator.h"
 
-#include "platform/Cp932.h"
+#include "platform/text/Cp932.h"
 
 #include <QFile>
 #include <QStringList>

@@ -25,10 +25,10 @@
 
 #include "app/Unmein.h"
 #include "platform/Application.h"
-#include "platform/Dialogs.h"
-#include "platform/MenuItem.h"
-#include "platform/StringGrid.h"
-#include "platform/ToolBar.h"
+#include "platform/dialogs/Dialogs.h"
+#include "platform/grid/StringGrid.h"
+#include "platform/widgets/MenuItem.h"
+#include "platform/widgets/ToolBar.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -1,9 +1,9 @@
 #include "editing/DateEditCommand.h"
 
 #include "editing/UnDateEdit.h"
-#include "platform/Cp932.h"
-#include "platform/Dialogs.h"
-#include "platform/MaskEdit.h"
+#include "platform/dialogs/Dialogs.h"
+#include "platform/text/Cp932.h"
+#include "platform/widgets/MaskEdit.h"
 
 #include <memory>
 

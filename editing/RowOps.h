@@ -1,7 +1,7 @@
 #pragma once
 // Row operations of the log grid, on any grid storage.
 
-#include "platform/GridCells.h"
+#include "platform/grid/GridCells.h"
 
 namespace rowops {
 // Inserts an empty row at row, moving it and the rows below one down; the row count

@@ -1,11 +1,11 @@
 #include "editing/UnDateEdit.h"
 
 #include "platform/Application.h"
-#include "platform/Cp932.h"
-#include "platform/Dialogs.h"
 #include "platform/Errors.h"
-#include "platform/Fonts.h"
-#include "platform/MaskEdit.h"
+#include "platform/dialogs/Dialogs.h"
+#include "platform/text/Cp932.h"
+#include "platform/text/Fonts.h"
+#include "platform/widgets/MaskEdit.h"
 
 #include <QKeyEvent>
 #include <QPushButton>

@@ -1,7 +1,7 @@
 #include "export/TextExport.h"
 
 #include "export/StampForms.h"
-#include "platform/Cp932.h"
+#include "platform/text/Cp932.h"
 #include "storage/LightStr.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 // HTML table, under the export settings chosen in the menu.
 
 #include "platform/DateTime.h"
-#include "platform/GridCells.h"
+#include "platform/grid/GridCells.h"
 
 #include <string>
 #include <vector>

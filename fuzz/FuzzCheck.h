@@ -3,8 +3,8 @@
 // so libFuzzer keeps the input as a crash, and small helpers for cutting an input
 // into the pieces a target needs.
 
-#include "platform/Cp932.h"
 #include "platform/DateTime.h"
+#include "platform/text/Cp932.h"
 
 #include <cstddef>
 #include <cstdint>

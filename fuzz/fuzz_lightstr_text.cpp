@@ -5,7 +5,7 @@
 // and cut its delivery short; the rest is the text.
 
 #include "FuzzCheck.h"
-#include "platform/Stream.h"
+#include "platform/files/Stream.h"
 #include "storage/LightStr.h"
 
 #include <algorithm>

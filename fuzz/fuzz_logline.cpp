@@ -2,7 +2,7 @@
 // written as a line reads back as the same row.
 
 #include "FuzzCheck.h"
-#include "platform/CellTable.h"
+#include "platform/grid/CellTable.h"
 #include "storage/LogLine.h"
 
 #include <string>

@@ -6,9 +6,9 @@
 // pixels, and the rest is the path.
 
 #include "FuzzCheck.h"
-#include "platform/FileDialog.h"
-#include "platform/Fonts.h"
-#include "platform/PathShorten.h"
+#include "platform/dialogs/FileDialog.h"
+#include "platform/files/PathShorten.h"
+#include "platform/text/Fonts.h"
 
 #include <QFontMetrics>
 #include <QGuiApplication>

@@ -8,8 +8,8 @@
 
 #include "FuzzCheck.h"
 #include "export/TextExport.h"
-#include "platform/CellTable.h"
 #include "platform/Errors.h"
+#include "platform/grid/CellTable.h"
 #include "storage/LightStr.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #include "platform/Application.h"
 
-#include "platform/Cp932.h"
-#include "platform/Dialogs.h"
 #include "platform/Errors.h"
+#include "platform/dialogs/Dialogs.h"
+#include "platform/text/Cp932.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,7 +1,7 @@
 #include "platform/DateTime.h"
 
-#include "platform/Cp932.h"
 #include "platform/Errors.h"
+#include "platform/text/Cp932.h"
 
 #include <QDate>
 #include <QDateTime>

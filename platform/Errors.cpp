@@ -1,6 +1,6 @@
 #include "platform/Errors.h"
 
-#include "platform/Cp932.h"
+#include "platform/text/Cp932.h"
 
 #include <cerrno>
 

@@ -1,10 +1,10 @@
 #include "storage/LightStr.h"
 
-#include "platform/Cp932.h"
 #include "platform/Errors.h"
-#include "platform/PosixFile.h"
-#include "platform/SafeFile.h"
-#include "platform/Stream.h"
+#include "platform/files/PosixFile.h"
+#include "platform/files/SafeFile.h"
+#include "platform/files/Stream.h"
+#include "platform/text/Cp932.h"
 
 #include <QFile>
 #include <algorithm>

@@ -6,7 +6,7 @@
 // back in one buffer, each followed by CR LF, so a million lines cost one
 // allocation rather than a million, and the joined text is that buffer itself.
 
-#include "platform/GrowingBuffer.h"
+#include "platform/memory/GrowingBuffer.h"
 
 #include <QString>
 #include <cassert>

@@ -1,7 +1,7 @@
 #include "storage/LogLine.h"
 
-#include "platform/ByteScan.h"
-#include "platform/Cp932.h"
+#include "platform/text/ByteScan.h"
+#include "platform/text/Cp932.h"
 
 namespace {
 

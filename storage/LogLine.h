@@ -2,8 +2,8 @@
 // One log row as one line of a log file: three comma-separated fields, each plain or
 // quoted. Lines are handled without their CR LF; the work list adds and strips it.
 
-#include "platform/GridCells.h"
-#include "platform/GrowingBuffer.h"
+#include "platform/grid/GridCells.h"
+#include "platform/memory/GrowingBuffer.h"
 
 #include <string>
 #include <string_view>

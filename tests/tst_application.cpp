@@ -4,9 +4,9 @@
 #include "ScriptedDialogs.h"
 
 #include "platform/Application.h"
-#include "platform/Cp932.h"
 #include "platform/Errors.h"
-#include "platform/FileDialog.h"
+#include "platform/dialogs/FileDialog.h"
+#include "platform/text/Cp932.h"
 
 #include <QTest>
 #include <cerrno>

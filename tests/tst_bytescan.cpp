@@ -1,7 +1,7 @@
 // Searching comma text for its delimiters sixteen bytes at a time, and telling a
 // delimiter of its own from the second byte of a double-byte character.
 
-#include "platform/ByteScan.h"
+#include "platform/text/ByteScan.h"
 
 #include <QTest>
 #include <string_view>

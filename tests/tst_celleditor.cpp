@@ -2,7 +2,7 @@
 // when some of its characters have no place in the code page, and the notice that
 // names them.
 
-#include "platform/CellEditor.h"
+#include "platform/grid/CellEditor.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,7 +1,7 @@
 // The grid's cell storage: rows kept as one block each, written cell by cell or whole,
 // moved by pointer, dropped and compacted, with texts that may come from the table itself.
 
-#include "platform/CellTable.h"
+#include "platform/grid/CellTable.h"
 
 #include <QTest>
 #include <string>

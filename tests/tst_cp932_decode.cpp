@@ -1,7 +1,7 @@
 // Code-page bytes to Unicode, as the screen and the clipboard get them: a lead byte
 // takes only a byte that can be a second byte with it.
 
-#include "platform/Cp932.h"
+#include "platform/text/Cp932.h"
 
 #include <QTest>
 

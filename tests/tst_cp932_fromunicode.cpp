@@ -2,7 +2,7 @@
 // code, in whichever Unicode form Linux input or a web page writes it, and reads back in
 // the form the code page decodes to.
 
-#include "platform/Cp932.h"
+#include "platform/text/Cp932.h"
 
 #include <QTest>
 #include <optional>

@@ -3,10 +3,10 @@
 
 #include "editing/DateEditCommand.h"
 #include "editing/UnDateEdit.h"
-#include "platform/Cp932.h"
 #include "platform/DateTime.h"
 #include "platform/Errors.h"
-#include "platform/MaskEdit.h"
+#include "platform/text/Cp932.h"
+#include "platform/widgets/MaskEdit.h"
 #include "support/ScriptedDialogs.h"
 
 #include <QApplication>

@@ -1,9 +1,9 @@
 // Regional date and time settings: printing stamps in the short date and long time forms,
 // and reading them back with the stamp parser.
 
-#include "platform/Cp932.h"
 #include "platform/DateTime.h"
 #include "platform/Errors.h"
+#include "platform/text/Cp932.h"
 
 #include <QDateTime>
 #include <QTest>

@@ -1,8 +1,8 @@
 // Word-wrapped cell text: where lines break, that '&' is drawn as it is, that the text
 // stays inside its box, and that a huge cell is decoded only as far as it shows.
 
-#include "platform/Cp932.h"
-#include "platform/DrawText.h"
+#include "platform/text/Cp932.h"
+#include "platform/text/DrawText.h"
 
 #include <QFontMetrics>
 #include <QImage>

@@ -5,9 +5,9 @@
 #include "TestWindow.h"
 
 #include "editing/UnDateEdit.h"
-#include "platform/MaskEdit.h"
-#include "platform/MenuItem.h"
-#include "platform/ToolBar.h"
+#include "platform/widgets/MaskEdit.h"
+#include "platform/widgets/MenuItem.h"
+#include "platform/widgets/ToolBar.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -31,7 +31,9 @@ void AddEntries(TFmMein& w, int count) {
     }
 }
 
-QPoint CellCenter(const TStringGrid& grid, int col, int row) { return grid.CellRect(col, row).center(); }
+QPoint CellCenter(const TStringGrid& grid, int col, int row) {
+    return grid.CellRect(col, row).center();
+}
 
 } // namespace
 
@@ -210,15 +212,28 @@ void EntriesTest::draggedRowCountsOnlyRealMoves() {
 
 void EntriesTest::typingCountsEveryChangedReport_data() {
     QTest::addColumn<QString>("initial");
-    QTest::addColumn<QString>("keys"); // letters typed; '<' Backspace, '>' End, '^' Home, '~' Delete, '!' F2, '.' Enter
+    QTest::addColumn<QString>(
+        "keys"); // letters typed; '<' Backspace, '>' End, '^' Home, '~' Delete, '!' F2, '.' Enter
     QTest::addColumn<QString>("result");
     QTest::addColumn<int>("counted");
-    QTest::newRow("three characters then leave") << "" << "abc." << "abc" << 4;
-    QTest::newRow("one typed and deleted") << "" << "a<." << "" << 1;
-    QTest::newRow("trailing blank") << "abc" << "!> ." << "abc " << 2;
-    QTest::newRow("trailing blank taken back") << "abc" << "!> <." << "abc" << 1;
-    QTest::newRow("case of a letter") << "abc" << "!^~A." << "Abc" << 3;
-    QTest::newRow("opened and closed") << "abc" << "!." << "abc" << 0;
+    QTest::newRow("three characters then leave") << ""
+                                                 << "abc."
+                                                 << "abc" << 4;
+    QTest::newRow("one typed and deleted") << ""
+                                           << "a<."
+                                           << "" << 1;
+    QTest::newRow("trailing blank") << "abc"
+                                    << "!> ."
+                                    << "abc " << 2;
+    QTest::newRow("trailing blank taken back") << "abc"
+                                               << "!> <."
+                                               << "abc" << 1;
+    QTest::newRow("case of a letter") << "abc"
+                                      << "!^~A."
+                                      << "Abc" << 3;
+    QTest::newRow("opened and closed") << "abc"
+                                       << "!."
+                                       << "abc" << 0;
 }
 
 void EntriesTest::typingCountsEveryChangedReport() {
@@ -235,13 +250,27 @@ void EntriesTest::typingCountsEveryChangedReport() {
         QWidget* target = w->SG1->EditorOpen() ? static_cast<QWidget*>(w->SG1->Editor())
                                                : static_cast<QWidget*>(w->SG1);
         switch (k.unicode()) {
-        case '<': QTest::keyClick(target, Qt::Key_Backspace); break;
-        case '>': QTest::keyClick(target, Qt::Key_End); break;
-        case '^': QTest::keyClick(target, Qt::Key_Home); break;
-        case '~': QTest::keyClick(target, Qt::Key_Delete); break;
-        case '!': QTest::keyClick(target, Qt::Key_F2); break;
-        case '.': QTest::keyClick(target, Qt::Key_Return); break;
-        default: QTest::keyClicks(target, QString(k)); break;
+        case '<':
+            QTest::keyClick(target, Qt::Key_Backspace);
+            break;
+        case '>':
+            QTest::keyClick(target, Qt::Key_End);
+            break;
+        case '^':
+            QTest::keyClick(target, Qt::Key_Home);
+            break;
+        case '~':
+            QTest::keyClick(target, Qt::Key_Delete);
+            break;
+        case '!':
+            QTest::keyClick(target, Qt::Key_F2);
+            break;
+        case '.':
+            QTest::keyClick(target, Qt::Key_Return);
+            break;
+        default:
+            QTest::keyClicks(target, QString(k));
+            break;
         }
     }
     QVERIFY(!w->SG1->EditorOpen());

@@ -4,9 +4,9 @@
 #include "ScriptedDialogs.h"
 #include "TestWindow.h"
 
-#include "platform/MenuItem.h"
-#include "platform/SafeFile.h"
-#include "platform/ToolBar.h"
+#include "platform/files/SafeFile.h"
+#include "platform/widgets/MenuItem.h"
+#include "platform/widgets/ToolBar.h"
 #include "storage/LightStr.h"
 
 #include <QClipboard>

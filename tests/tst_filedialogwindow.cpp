@@ -1,7 +1,7 @@
 // The file dialog's name field completes a typed path from a folder read in the
 // background; its list must not come up once the dialog has been answered.
 
-#include "platform/FileDialogWindow.h"
+#include "platform/dialogs/FileDialogWindow.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

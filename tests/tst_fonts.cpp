@@ -1,7 +1,7 @@
 // The window's font keeps the widths the layout was made for: a whole stamp fits the
 // Date column, a whole four-digit-year date fits the date editor's field.
 
-#include "platform/Fonts.h"
+#include "platform/text/Fonts.h"
 
 #include <QFontInfo>
 #include <QFontMetricsF>

@@ -7,9 +7,9 @@
 #include "ScriptedDialogs.h"
 #include "TestWindow.h"
 
-#include "platform/HeaderControl.h"
-#include "platform/MenuItem.h"
-#include "platform/ToolBar.h"
+#include "platform/widgets/HeaderControl.h"
+#include "platform/widgets/MenuItem.h"
+#include "platform/widgets/ToolBar.h"
 
 #include <QAccessible>
 #include <QKeyEvent>

@@ -5,7 +5,7 @@
 
 #include "TestWindow.h"
 
-#include "platform/ToolBar.h"
+#include "platform/widgets/ToolBar.h"
 
 #include <QInputMethodEvent>
 #include <QLabel>

@@ -3,7 +3,7 @@
 // and how far the grid scrolls. All on the log grid's widths (Date 64, Log 80, Memo
 // 128, a one-pixel line after each) and rows of 24 pixels plus their line.
 
-#include "platform/GridLayout.h"
+#include "platform/grid/GridLayout.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
 // The growing byte buffer under the work list and the grid: growth from a heap block to
 // a mapping of its own and on by remapping, appends of its own bytes, and giving room back.
 
-#include "platform/GrowingBuffer.h"
+#include "platform/memory/GrowingBuffer.h"
 
 #include <QTest>
 #include <string>

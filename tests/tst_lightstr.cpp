@@ -2,7 +2,7 @@
 // conversions, searching and streams.
 
 #include "platform/Errors.h"
-#include "platform/Stream.h"
+#include "platform/files/Stream.h"
 #include "storage/LightStr.h"
 #include "support/ListBytes.h"
 

@@ -2,7 +2,7 @@
 // writes, the errors raised, and how a save replaces the old file.
 
 #include "platform/Errors.h"
-#include "platform/SafeFile.h"
+#include "platform/files/SafeFile.h"
 #include "storage/LightStr.h"
 #include "support/FileFacts.h"
 #include "support/ListBytes.h"

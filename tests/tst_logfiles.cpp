@@ -4,10 +4,10 @@
 #include "ScriptedDialogs.h"
 #include "TestWindow.h"
 
-#include "platform/HeaderControl.h"
-#include "platform/MenuItem.h"
-#include "platform/SafeFile.h"
-#include "platform/ToolBar.h"
+#include "platform/files/SafeFile.h"
+#include "platform/widgets/HeaderControl.h"
+#include "platform/widgets/MenuItem.h"
+#include "platform/widgets/ToolBar.h"
 #include "storage/LightStr.h"
 
 #include <QDir>

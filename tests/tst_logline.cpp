@@ -1,7 +1,7 @@
 // Log file lines: a grid row to its line and a line back into a row.
 
-#include "platform/CellTable.h"
-#include "platform/Cp932.h"
+#include "platform/grid/CellTable.h"
+#include "platform/text/Cp932.h"
 #include "storage/LogLine.h"
 
 #include <QByteArray>

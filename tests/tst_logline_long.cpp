@@ -2,7 +2,7 @@
 // double-byte character's second byte stands: they belong to the character, wherever the
 // steps fall.
 
-#include "platform/CellTable.h"
+#include "platform/grid/CellTable.h"
 #include "storage/LogLine.h"
 
 #include <QByteArray>

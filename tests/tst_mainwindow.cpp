@@ -3,9 +3,9 @@
 #include "ScriptedDialogs.h"
 #include "TestWindow.h"
 
-#include "platform/HeaderControl.h"
-#include "platform/MenuItem.h"
-#include "platform/ToolBar.h"
+#include "platform/widgets/HeaderControl.h"
+#include "platform/widgets/MenuItem.h"
+#include "platform/widgets/ToolBar.h"
 #include "storage/LightStr.h"
 
 #include <QMenu>
@@ -51,9 +51,9 @@ void MainWindowTest::fileCommandsStartDisabled() {
     for (QWidget* b : {static_cast<QWidget*>(w->sbNewItem), static_cast<QWidget*>(w->sbNewItemND),
                        static_cast<QWidget*>(w->sbFileOpen), static_cast<QWidget*>(w->sbPRGEND)})
         QVERIFY(b->isEnabled());
-    for (TMenuItem* m : {w->Open1, w->mnPRGEND, w->mnNonDate, w->mnNonTime, w->mnCRDate,
-                         w->mnCRMemo, w->mnCROll, w->mnNonCR, w->mnAddSPC, w->mnTable,
-                         w->pmRowAdd, w->pmRowDel, w->pmDateEdit})
+    for (TMenuItem* m :
+         {w->Open1, w->mnPRGEND, w->mnNonDate, w->mnNonTime, w->mnCRDate, w->mnCRMemo, w->mnCROll,
+          w->mnNonCR, w->mnAddSPC, w->mnTable, w->pmRowAdd, w->pmRowDel, w->pmDateEdit})
         QVERIFY(m->Enabled());
 }
 
@@ -105,12 +105,11 @@ void MainWindowTest::menusInOrder() {
                           QStringLiteral("保　存"), QStringLiteral("テキスト保存"),
                           QStringLiteral("-"), QStringLiteral("終　了")}));
     QCOMPARE(Captions(w->N2),
-             QStringList({QStringLiteral("デートなし"), QStringLiteral("時間のみ省略"),
-                          QStringLiteral("-"), QStringLiteral("デートで改行"),
-                          QStringLiteral("メモ欄で改行"), QStringLiteral("すべて改行"),
-                          QStringLiteral("改行なし"), QStringLiteral("-"),
-                          QStringLiteral("ログごとに空白行追加"),
-                          QStringLiteral("テーブルタグ付き出力")}));
+             QStringList(
+                 {QStringLiteral("デートなし"), QStringLiteral("時間のみ省略"), QStringLiteral("-"),
+                  QStringLiteral("デートで改行"), QStringLiteral("メモ欄で改行"),
+                  QStringLiteral("すべて改行"), QStringLiteral("改行なし"), QStringLiteral("-"),
+                  QStringLiteral("ログごとに空白行追加"), QStringLiteral("テーブルタグ付き出力")}));
     QCOMPARE(Captions(w->PopupMenu1),
              QStringList({QStringLiteral("行挿入"), QStringLiteral("行削除"),
                           QStringLiteral("デート編集")}));

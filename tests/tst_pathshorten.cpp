@@ -1,7 +1,7 @@
 // Fitting the log file's path into the header bar's width.
 
-#include "platform/Fonts.h"
-#include "platform/PathShorten.h"
+#include "platform/files/PathShorten.h"
+#include "platform/text/Fonts.h"
 
 #include <QFontMetrics>
 #include <QTest>

@@ -3,8 +3,8 @@
 
 #include "TestWindow.h"
 
-#include "platform/Dialogs.h"
-#include "platform/ToolBar.h"
+#include "platform/dialogs/Dialogs.h"
+#include "platform/widgets/ToolBar.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -9,7 +9,7 @@
 
 #include "platform/Application.h"
 #include "platform/Errors.h"
-#include "platform/SafeFile.h"
+#include "platform/files/SafeFile.h"
 
 #include <QDir>
 #include <QFile>

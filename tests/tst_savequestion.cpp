@@ -5,8 +5,8 @@
 #include "ScriptedDialogs.h"
 #include "TestWindow.h"
 
-#include "platform/MenuItem.h"
-#include "platform/ToolBar.h"
+#include "platform/widgets/MenuItem.h"
+#include "platform/widgets/ToolBar.h"
 
 #include <QFile>
 #include <QTemporaryDir>

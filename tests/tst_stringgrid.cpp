@@ -4,9 +4,9 @@
 
 #include "ScriptedDialogs.h"
 
-#include "platform/Cp932.h"
 #include "platform/Errors.h"
-#include "platform/StringGrid.h"
+#include "platform/grid/StringGrid.h"
+#include "platform/text/Cp932.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,10 +1,10 @@
 // Rendering the log as plain aligned text or HTML table rows.
 
 #include "export/TextExport.h"
-#include "platform/CellTable.h"
-#include "platform/Cp932.h"
 #include "platform/DateTime.h"
 #include "platform/Errors.h"
+#include "platform/grid/CellTable.h"
+#include "platform/text/Cp932.h"
 #include "storage/LightStr.h"
 
 #include <QByteArray>

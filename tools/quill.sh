@@ -22,6 +22,8 @@ build() {
     # A compiler cache, where one is installed, makes rebuilds of other checkouts cheap.
     local launcher=()
     command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    # Paths relative to the checkout, so other checkouts of the same code hit the cache.
+    export CCACHE_BASEDIR="$here"
     cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" "$@" >/dev/null
     cmake --build "$dir" -j"$(nproc)"
 }

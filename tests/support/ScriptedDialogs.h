@@ -2,7 +2,7 @@
 // A dialog provider for tests: answers from a queue, records every question.
 // Installed for its lifetime.
 
-#include "platform/Dialogs.h"
+#include "platform/dialogs/Dialogs.h"
 
 #include <QString>
 #include <deque>

@@ -1,8 +1,8 @@
 #include "TestWindow.h"
 
 #include "platform/Application.h"
-#include "platform/MenuItem.h"
-#include "platform/ToolBar.h"
+#include "platform/widgets/MenuItem.h"
+#include "platform/widgets/ToolBar.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,8 +3,8 @@
 // read and write cells as Unicode text.
 
 #include "app/Unmein.h"
-#include "platform/Cp932.h"
-#include "platform/StringGrid.h"
+#include "platform/grid/StringGrid.h"
+#include "platform/text/Cp932.h"
 
 #include <QString>
 #include <memory>
