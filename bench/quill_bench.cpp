@@ -458,8 +458,18 @@ int Recovery(int argc, char** argv) {
         Window window;
         TFmMein& form = window.form;
         TStringGrid& grid = *form.SG1;
-        open = Best("open", repeats, Start::Fresh, [&] { window.Open(path); });
-        Report("open", open);
+        // On a busy machine the wall-clock time is mostly waiting: processor time is
+        // what is compared.
+        open = 1e300;
+        for (int i = 0; i < repeats; ++i) {
+            Settle();
+            malloc_trim(0);
+            const double begin = ProcessorSeconds();
+            window.Open(path);
+            Settle();
+            open = std::min(open, ProcessorSeconds() - begin);
+        }
+        Report("open_processor", open);
         const int entries = form.UsedRows() - 1;
 
         // Typing into a Log cell in the middle and new entries, first without a record.
@@ -507,17 +517,36 @@ int Recovery(int argc, char** argv) {
         Report("state_folder_bytes", static_cast<double>(apparent));
         // The window goes without its end, as in a crash: the record stays.
     }
-    auto restore = [&](const char* name) {
+    // Opening in a window of its own, as a restore always runs in a new window (whose
+    // fresh memory costs page faults a reused window does not pay).
+    double openFresh = 1e300;
+    for (int i = 0; i < repeats; ++i) {
         Window window;
-        window.form.StartRecovery(state);
-        window.dialogs.Answer = mb::IDYES;
-        const Clock::time_point begin = Clock::now();
-        window.form.OfferRecoveredLogs();
+        malloc_trim(0);
+        const double begin = ProcessorSeconds();
+        window.Open(path);
         Settle();
-        const double seconds = Seconds(begin);
-        if (window.form.ChangeCount() == 0)
-            Fail(QStringLiteral("nothing was restored"));
-        Report(name, seconds);
+        openFresh = std::min(openFresh, ProcessorSeconds() - begin);
+    }
+    Report("open_new_window_processor", openFresh);
+    open = openFresh;
+    auto restore = [&](const char* name) {
+        double best = 1e300;
+        for (int i = 0; i < repeats; ++i) {
+            // Restored, then gone without an end: the record stays for the next round.
+            Window window;
+            window.form.StartRecovery(state);
+            window.dialogs.Answer = mb::IDYES;
+            malloc_trim(0);
+            const double begin = ProcessorSeconds();
+            window.form.OfferRecoveredLogs();
+            Settle();
+            best = std::min(best, ProcessorSeconds() - begin);
+            if (window.form.ChangeCount() == 0)
+                Fail(QStringLiteral("nothing was restored"));
+        }
+        const double seconds = best;
+        Report((std::string(name) + "_processor").c_str(), seconds);
         Report((std::string(name) + "_vs_open").c_str(), seconds / open);
     };
     restore("restore_file_base");
@@ -530,9 +559,9 @@ int Recovery(int argc, char** argv) {
         window.dialogs.NextFile = path + QStringLiteral(".saved.csv");
         window.form.sbFileSave->click();
         QFile::remove(path + QStringLiteral(".saved.csv"));
-        const Clock::time_point begin = Clock::now();
+        const double begin = ProcessorSeconds();
         window.form.SG1->SetCell(2, 5, "first change after a save");
-        Report("first_change_after_save", Seconds(begin));
+        Report("first_change_after_save_processor", ProcessorSeconds() - begin);
         window.form.Recovery()->WaitForDisk();
         Report("state_folder_bytes_rows_base", static_cast<double>(FolderSize(state).second));
     }
