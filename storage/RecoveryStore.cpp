@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
+#include <memory>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,24 +24,27 @@ namespace {
 // between making it and locking it.
 constexpr long long kUnfinishedGraceNs = 60LL * 1000000000LL;
 
-bool ReadWhole(const std::string& path, std::string& bytes, struct stat& st) {
+// Into storage that is not zeroed first: a journal may be as large as the log.
+bool ReadWhole(const std::string& path, std::unique_ptr<char[]>& storage, std::string_view& bytes,
+               struct stat& st) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
         return false;
     posixfile::Descriptor file(fd);
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
         return false;
-    bytes.resize(static_cast<size_t>(st.st_size));
+    const size_t size = static_cast<size_t>(st.st_size);
+    storage.reset(new char[size + 1]);
     size_t got = 0;
-    while (got < bytes.size()) {
-        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+    while (got < size) {
+        const ssize_t n = ::read(fd, storage.get() + got, size - got);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             break;
         got += static_cast<size_t>(n);
     }
-    bytes.resize(got);
+    bytes = std::string_view(storage.get(), got);
     return true;
 }
 
@@ -112,7 +116,7 @@ int DeadRecord::TakeLock() {
 
 bool DeadRecord::Read() {
     struct stat st;
-    if (!ReadWhole(FFolder + "/journal", FBytes, st))
+    if (!ReadWhole(FFolder + "/journal", FStorage, FBytes, st))
         return false;
     FJournal = ReadJournal(FBytes);
     FLastChange =

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace recovery {
@@ -60,7 +61,8 @@ public:
 private:
     std::string FFolder;
     int FLockFd;
-    std::string FBytes;
+    std::unique_ptr<char[]> FStorage;
+    std::string_view FBytes;
     Journal FJournal;
     QDateTime FLastChange;
 };
