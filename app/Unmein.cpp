@@ -15,14 +15,20 @@
 #include "platform/widgets/ToolBar.h"
 #include "storage/LightStr.h"
 #include "storage/LogLine.h"
+#include "storage/RecoveryJournal.h"
+#include "storage/RecoveryStore.h"
 
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <cstdlib>
+#include <unistd.h>
 
 TFmMein* FmMein = nullptr;
 
@@ -64,6 +70,9 @@ TFmMein::TFmMein(QWidget* parent)
 TFmMein::~TFmMein() {
     if (FmMein == this)
         FmMein = nullptr;
+    // The record goes before the grid that tells it of changes.
+    SG1->SetChangeObserver(nullptr);
+    FRecovery.reset();
 }
 
 void TFmMein::CreateControls() {
@@ -230,6 +239,11 @@ void TFmMein::FormDestroy(QObject*) {
         }
     }
     FWorkList.reset();
+    // Saved or dropped: nothing of this log is kept for the next start.
+    if (FRecovery) {
+        FRecovery->MarkClean(recovery::Base::Memory());
+        FRecovery->WaitForDisk();
+    }
 }
 
 // ---- change tracking ----
@@ -263,15 +277,19 @@ void TFmMein::Open1Click(QObject*) {
     // Read before anything is cleared, so a file that can't be read leaves the log shown
     // and its pending changes as they were.
     FWorkList->LoadFromFile(OpenDialog1.FileName);
+    FLogIdentity = FWorkList->LoadedIdentity();
     {
         // A screen reader hears of the new log as one change, not a million rows.
         const GridUpdate wholeLog(*SG1);
+        const GridObserverPause whole(*SG1);
         ClearGrid();
         FillGridFromList();
     }
     SetFileCommandsEnabled(true);
     SaveDialog1.FileName = OpenDialog1.FileName;
     FChangeCount = 0;
+    FLogPath = OpenDialog1.FileName;
+    RecoveryClean(true);
 }
 
 void TFmMein::FillGridFromList() {
@@ -302,12 +320,31 @@ void TFmMein::SaveLog() {
     if (!SaveDialog1.FileName.isEmpty())
         SaveDialog1.FileName =
             filename::ChangeFileExt(SaveDialog1.FileName, QStringLiteral(".csv"));
-    if (SaveDialog1.Execute()) {
-        FWorkList->SaveToFile(SaveDialog1.FileName);
+    if (SaveDialog1.Execute() && OverwriteAllowed(SaveDialog1.FileName)) {
+        posixfile::FileIdentity written;
+        FWorkList->SaveToFile(SaveDialog1.FileName, &written);
         FChangeCount = 0;
         ShowPath(SaveDialog1.FileName);
+        FLogPath = SaveDialog1.FileName;
+        FLogIdentity = written;
+        RecoveryClean(false);
     }
     FWorkList->Clear();
+}
+
+bool TFmMein::OverwriteAllowed(const QString& fileName) {
+    if (FLogPath.isEmpty() ||
+        QFileInfo(fileName).absoluteFilePath() != QFileInfo(FLogPath).absoluteFilePath())
+        return true;
+    // A file deleted meanwhile is simply written; one that can't be looked at fails in
+    // the save with its own error.
+    const posixfile::FileIdentity now = posixfile::IdentityAt(fileName);
+    if (!now.known || now.SameFile(FLogIdentity))
+        return true;
+    return application::MessageBox(
+               QStringLiteral(
+                   "このログは開いた後で他のプログラムによって変更されています。上書きしますか？"),
+               QStringLiteral("保存の確認"), mb::ICONEXCLAMATION | mb::YESNO) == mb::IDYES;
 }
 
 void TFmMein::GridToList() {
@@ -322,10 +359,14 @@ void TFmMein::mnLogCloseClick(QObject*) {
         return;
     {
         const GridUpdate wholeLog(*SG1);
+        const GridObserverPause whole(*SG1);
         ClearGrid();
     }
     FChangeCount = 0;
     SetFileCommandsEnabled(false);
+    FLogPath.clear();
+    FLogIdentity = {};
+    RecoveryClean(false);
 }
 
 void TFmMein::ClearGrid() {
@@ -338,6 +379,93 @@ void TFmMein::ClearGrid() {
         SG1->SetCell(c, 1, {});
     FUsedRows = 1;
     HC1->SetSectionText(QString());
+}
+
+// ---- the recovery record ----
+
+void TFmMein::StartRecovery(const QString& stateFolder) {
+    SG1->SetChangeObserver(nullptr);
+    FStateFolder = stateFolder;
+    FRecovery = std::make_unique<recovery::LiveRecord>(stateFolder, *SG1,
+                                                       [this] { return RecoveryWindowState(); });
+    FRecovery->OnCannotKeep = [this] { SayNoRecoveryRecord(); };
+    SG1->SetChangeObserver(FRecovery.get());
+}
+
+void TFmMein::RecoveryClean(bool opened) {
+    if (!FRecovery)
+        return;
+    // A log with rows read from its file starts its next record from a copy of that
+    // file; any other from its rows in memory.
+    FRecovery->MarkClean(opened && FUsedRows > 1 ? recovery::Base::File(FLogPath, FLogIdentity)
+                                                 : recovery::Base::Memory());
+}
+
+recovery::WindowState TFmMein::RecoveryWindowState() const {
+    recovery::WindowState w;
+    w.usedRows = FUsedRows;
+    w.changeCount = FChangeCount;
+    w.fileCommands = sbFileSave->isEnabled();
+    w.openName = OpenDialog1.FileName;
+    w.saveName = SaveDialog1.FileName;
+    w.headerText = HC1->SectionText();
+    w.logPath = FLogPath;
+    w.logIdentity = FLogIdentity;
+    return w;
+}
+
+void TFmMein::OfferRecoveredLogs() {
+    if (!FRecovery)
+        return;
+    const std::string folder = QFile::encodeName(FStateFolder).toStdString();
+    std::string probe = folder + "/probe.XXXXXX";
+    const int fd = recovery::MakeStateFolder(folder) ? ::mkstemp(probe.data()) : -1;
+    if (fd < 0) {
+        SayNoRecoveryRecord();
+    } else {
+        ::close(fd);
+        ::unlink(probe.c_str());
+    }
+    for (auto& record : recovery::FindDeadRecords(FStateFolder)) {
+        const QString when = record->LastChange().toString(QStringLiteral("yyyy/MM/dd H:mm"));
+        const int answer = application::MessageBox(
+            QStringLiteral("保存されずに終了したログがあります（%1、%2）。復元しますか？")
+                .arg(record->LogName(), when),
+            QStringLiteral("ログの復元"), mb::ICONEXCLAMATION | mb::YESNO);
+        if (answer == mb::IDYES && RestoreRecord(*record))
+            return;
+        record->Remove();
+    }
+}
+
+bool TFmMein::RestoreRecord(recovery::DeadRecord& record) {
+    {
+        const GridUpdate wholeLog(*SG1);
+        const GridObserverPause whole(*SG1);
+        if (!record.Rebuild(*SG1, [this](int rows) { SG1->ReserveRows(rows); }))
+            return false;
+    }
+    const recovery::WindowState& w = record.Window();
+    FUsedRows = w.usedRows;
+    // Whatever the count was, the log is not saved: the question comes at the end.
+    FChangeCount = std::max(w.changeCount, 1);
+    SetFileCommandsEnabled(w.fileCommands);
+    OpenDialog1.FileName = w.openName;
+    SaveDialog1.FileName = w.saveName;
+    HC1->SetSectionText(w.headerText);
+    FLogPath = w.logPath;
+    FLogIdentity = w.logIdentity;
+    FRecovery->Adopt(record);
+    return true;
+}
+
+void TFmMein::SayNoRecoveryRecord() {
+    if (FSaidNoRecoveryRecord)
+        return;
+    FSaidNoRecoveryRecord = true;
+    application::MessageBox(QStringLiteral("保存されていない変更の記録を残せません。保存せずにプロ"
+                                           "グラムが終了すると、変更は失われます。"),
+                            QStringLiteral("ログの復元"), mb::ICONEXCLAMATION | mb::OK);
 }
 
 // ---- entries and rows ----

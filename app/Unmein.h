@@ -5,6 +5,7 @@
 
 #include "platform/DateTime.h"
 #include "platform/dialogs/FileDialog.h"
+#include "platform/files/PosixFile.h"
 
 #include <QMainWindow>
 #include <memory>
@@ -19,6 +20,11 @@ class TMenuItem;
 class TStringGrid;
 class TToolBar;
 class TToolButton;
+namespace recovery {
+class DeadRecord;
+class LiveRecord;
+struct WindowState;
+} // namespace recovery
 
 class TFmMein : public QMainWindow {
     Q_OBJECT
@@ -35,6 +41,16 @@ public:
     // Program end: hides the window, then asks about unsaved changes and frees the
     // work list. Runs once.
     void DestroyForm();
+
+    // Keeps a record of unsaved changes in stateFolder from now on, so that a later start
+    // can give them back after the program died without saving (the running program,
+    // and tests of the record).
+    void StartRecovery(const QString& stateFolder);
+    // At start, before anything else: offers the logs of programs that ended without
+    // saving them, oldest first, until one is taken back; those not offered stay for the
+    // next start. Says once when no record can be kept.
+    void OfferRecoveredLogs();
+    recovery::LiveRecord* Recovery() const { return FRecovery.get(); }
 
     // Read-only views of the form's state, for tests and benchmarks.
     int ChangeCount() const { return FChangeCount; }
@@ -113,11 +129,26 @@ private:
     void FillGridFromList();
     void ClearGrid();
     void ShowPath(const QString& fileName);
+    // Whether a save may write fileName: asks first when it is the log's file and another
+    // program has changed it since it was read or written.
+    bool OverwriteAllowed(const QString& fileName);
+    // The log has no unsaved changes now; the next change starts a new record.
+    void RecoveryClean(bool opened);
+    recovery::WindowState RecoveryWindowState() const;
+    bool RestoreRecord(recovery::DeadRecord& record);
+    void SayNoRecoveryRecord();
 
     std::unique_ptr<TLightStrings> FWorkList;
     int FUsedRows = 1;
     int FChangeCount = 0;
     std::string FEditBefore;
+
+    // The file last opened or saved, and what it was then; empty after a close.
+    QString FLogPath;
+    posixfile::FileIdentity FLogIdentity;
+    QString FStateFolder;
+    std::unique_ptr<recovery::LiveRecord> FRecovery;
+    bool FSaidNoRecoveryRecord = false;
 
     FormatSettings FFormatSettings = FormatSettings::Default();
     Clock FClock = SystemNow;

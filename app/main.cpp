@@ -1,5 +1,6 @@
 #include "app/Unmein.h"
 #include "platform/Application.h"
+#include "storage/RecoveryStore.h"
 
 #include "Version.h"
 
@@ -32,6 +33,12 @@ int main(int argc, char** argv) {
     application::SetMainWindow(form);
     form->SetQuitOnClose(true);
     form->show();
+
+    // Unsaved work of a run that ended without saving it is offered back before anything
+    // else, and this run's own unsaved changes are recorded from here on.
+    form->StartRecovery(recovery::DefaultStateFolder());
+    form->OfferRecoveredLogs();
+
     app.exec();
     form->DestroyForm();
     delete form;

@@ -17,6 +17,10 @@
 //                                           file dialogs opened and cancelled (always
 //                                           Qt's own; QT_QPA_PLATFORMTHEME=gtk3 only
 //                                           gives them a GNOME desktop's icons and style)
+//   quill_bench recovery <file> [<state>]   the recovery record on it: bytes written per
+//                                           cell edit and per new entry, the state
+//                                           folder's size, typing and new entry with and
+//                                           without the record, restoring against opening
 //
 // tools/bench.sh runs all of it and compares with Python's csv module.
 
@@ -29,10 +33,12 @@
 #include "platform/grid/StringGrid.h"
 #include "platform/widgets/MenuItem.h"
 #include "platform/widgets/ToolBar.h"
+#include "storage/RecoveryJournal.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -45,6 +51,7 @@
 #include <functional>
 #include <malloc.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -60,8 +67,9 @@ namespace {
 class BenchDialogs : public DialogProvider {
 public:
     QString NextFile;
+    int Answer = mb::IDNO;
 
-    int MessageBox(QWidget*, const QString&, const QString&, int) override { return mb::IDNO; }
+    int MessageBox(QWidget*, const QString&, const QString&, int) override { return Answer; }
     void ErrorBox(QWidget*, const QString&, const QString& message) override {
         Fail(QStringLiteral("the program reported: ") + message);
     }
@@ -413,6 +421,155 @@ int Run(int argc, char** argv) {
     return 0;
 }
 
+// Bytes the files under folder take on disk, and their sizes.
+std::pair<long long, long long> FolderSize(const QString& folder) {
+    long long disk = 0;
+    long long apparent = 0;
+    std::function<void(const QString&)> walk = [&](const QString& path) {
+        for (const QFileInfo& info :
+             QDir(path).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
+            if (info.isDir()) {
+                walk(info.filePath());
+                continue;
+            }
+            struct stat st;
+            if (::stat(QFile::encodeName(info.filePath()).constData(), &st) == 0) {
+                disk += static_cast<long long>(st.st_blocks) * 512;
+                apparent += st.st_size;
+            }
+        }
+    };
+    walk(folder);
+    return {disk, apparent};
+}
+
+int Recovery(int argc, char** argv) {
+    if (argc < 3)
+        Fail(QStringLiteral("usage: quill_bench recovery <file> [<state folder>]"));
+    const QString path = QString::fromLocal8Bit(argv[2]);
+    // Beside the log by default: on the same file system, where a clone may share its blocks.
+    const QString state = argc >= 4 ? QString::fromLocal8Bit(argv[3])
+                                    : path + QStringLiteral(".state.%1").arg(getpid());
+    QDir(state).removeRecursively();
+    const int repeats = 3;
+    const int quick = 25;
+    double open = 0;
+    {
+        Window window;
+        TFmMein& form = window.form;
+        TStringGrid& grid = *form.SG1;
+        // On a busy machine the wall-clock time is mostly waiting: processor time is
+        // what is compared.
+        open = 1e300;
+        for (int i = 0; i < repeats; ++i) {
+            Settle();
+            malloc_trim(0);
+            const double begin = ProcessorSeconds();
+            window.Open(path);
+            Settle();
+            open = std::min(open, ProcessorSeconds() - begin);
+        }
+        Report("open_processor", open);
+        const int entries = form.UsedRows() - 1;
+
+        // Typing into a Log cell in the middle and new entries, first without a record.
+        auto typeKey = [&] { QTest::keyClick(&grid, Qt::Key_A); };
+        auto toMiddle = [&] {
+            grid.SetCol(1);
+            grid.SetRow(entries / 2);
+        };
+        toMiddle();
+        Report("typing_key", Best("typing_key", quick, Start::AsLeft, typeKey));
+        Report("new_entry",
+               Best("new_entry", quick, Start::AsLeft, [&] { form.sbNewItem->click(); }));
+        window.Open(path);
+
+        form.StartRecovery(state);
+        recovery::LiveRecord& record = *form.Recovery();
+        toMiddle();
+        Report("typing_key_recorded", Best("typing_key_recorded", quick, Start::AsLeft, typeKey));
+        record.WaitForDisk();
+        const long long afterBase = record.BytesWritten();
+        std::fprintf(stderr, "record base and first changes: %lld bytes\n", afterBase);
+
+        // Each change on disk on its own, as when the user pauses between them: the
+        // journal's whole cost for it, window state and batch end included.
+        auto perChange = [&](const char* name, const std::function<void()>& change) {
+            const long long before = record.BytesWritten();
+            for (int i = 0; i < quick; ++i) {
+                change();
+                record.WaitForDisk();
+            }
+            Report(name, static_cast<double>(record.BytesWritten() - before) / quick);
+        };
+        perChange("record_bytes_per_typed_key", typeKey);
+        QTest::keyClick(&grid, Qt::Key_Return);
+        perChange("record_bytes_per_cell_edit", [&] {
+            grid.SetCell(2, entries / 3, "a memo written over");
+            grid.SetCell(2, entries / 3, "another memo");
+        });
+        perChange("record_bytes_per_new_entry", [&] { form.sbNewItem->click(); });
+        Report("new_entry_recorded",
+               Best("new_entry_recorded", quick, Start::AsLeft, [&] { form.sbNewItem->click(); }));
+        record.WaitForDisk();
+        const auto [disk, apparent] = FolderSize(state);
+        Report("state_folder_disk_bytes", static_cast<double>(disk));
+        Report("state_folder_bytes", static_cast<double>(apparent));
+        // The window goes without its end, as in a crash: the record stays.
+    }
+    // Opening in a window of its own, as a restore always runs in a new window (whose
+    // fresh memory costs page faults a reused window does not pay).
+    double openFresh = 1e300;
+    for (int i = 0; i < repeats; ++i) {
+        Window window;
+        malloc_trim(0);
+        const double begin = ProcessorSeconds();
+        window.Open(path);
+        Settle();
+        openFresh = std::min(openFresh, ProcessorSeconds() - begin);
+    }
+    Report("open_new_window_processor", openFresh);
+    open = openFresh;
+    auto restore = [&](const char* name) {
+        double best = 1e300;
+        for (int i = 0; i < repeats; ++i) {
+            // Restored, then gone without an end: the record stays for the next round.
+            Window window;
+            window.form.StartRecovery(state);
+            window.dialogs.Answer = mb::IDYES;
+            malloc_trim(0);
+            const double begin = ProcessorSeconds();
+            window.form.OfferRecoveredLogs();
+            Settle();
+            best = std::min(best, ProcessorSeconds() - begin);
+            if (window.form.ChangeCount() == 0)
+                Fail(QStringLiteral("nothing was restored"));
+        }
+        const double seconds = best;
+        Report((std::string(name) + "_processor").c_str(), seconds);
+        Report((std::string(name) + "_vs_open").c_str(), seconds / open);
+    };
+    restore("restore_file_base");
+    {
+        // After a save the next record starts from the rows in memory.
+        Window window;
+        window.form.StartRecovery(state);
+        window.dialogs.Answer = mb::IDYES;
+        window.form.OfferRecoveredLogs();
+        window.dialogs.NextFile = path + QStringLiteral(".saved.csv");
+        window.form.sbFileSave->click();
+        QFile::remove(path + QStringLiteral(".saved.csv"));
+        const double begin = ProcessorSeconds();
+        window.form.SG1->SetCell(2, 5, "first change after a save");
+        Report("first_change_after_save_processor", ProcessorSeconds() - begin);
+        window.form.Recovery()->WaitForDisk();
+        Report("state_folder_bytes_rows_base", static_cast<double>(FolderSize(state).second));
+    }
+    restore("restore_rows_base");
+    QDir(state).removeRecursively();
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -432,5 +589,7 @@ int main(int argc, char** argv) {
         return Rounds(argc, argv);
     if (argc >= 2 && std::string(argv[1]) == "save-loop")
         return SaveLoop(argc, argv);
+    if (argc >= 2 && std::string(argv[1]) == "recovery")
+        return Recovery(argc, argv);
     Fail(QStringLiteral("usage: quill_bench generate|run|peak|rounds|save-loop ..."));
 }

@@ -293,6 +293,7 @@ void TLightStrings::Error() const {
 
 void TLightStrings::LoadFromFile(const QString& fileName) {
     Clear();
+    FLoadedIdentity = {};
     const QByteArray name = QFile::encodeName(fileName);
     // A pipe with no writer would hold the whole program until one came: look at what
     // the name is before opening it.
@@ -306,6 +307,8 @@ void TLightStrings::LoadFromFile(const QString& fileName) {
     if (::fstat(file.fd, &st) != 0)
         RaiseErrno(errno);
     posixfile::RefuseUnlessRegular(st);
+    // As it was before a byte was read: a change made while reading shows as a change.
+    const posixfile::FileIdentity identity = posixfile::FileIdentity::Of(st);
     RefuseUnlessItFits(static_cast<long long>(st.st_size));
     SetCapacity(SlotsFor(static_cast<long long>(st.st_size)));
     // The lines with their CR LF take about the file's bytes; room that stays unused is
@@ -315,10 +318,16 @@ void TLightStrings::LoadFromFile(const QString& fileName) {
     ReadLines(file.fd);
     file.Close();
     SetCapacity(FCountValue);
+    FLoadedIdentity = identity;
 }
 
 void TLightStrings::SaveToFile(const QString& fileName) const {
-    WriteFileSafely(fileName, [this](SafeFileWriter& out) { out.Write(Text()); });
+    SaveToFile(fileName, nullptr);
+}
+
+void TLightStrings::SaveToFile(const QString& fileName, posixfile::FileIdentity* written) const {
+    WriteFileSafely(
+        fileName, [this](SafeFileWriter& out) { out.Write(Text()); }, written);
 }
 
 void TLightStrings::SaveToStream(TStream& stream) const {

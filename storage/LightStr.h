@@ -6,6 +6,7 @@
 // back in one buffer, each followed by CR LF, so a million lines cost one
 // allocation rather than a million, and the joined text is that buffer itself.
 
+#include "platform/files/PosixFile.h"
 #include "platform/memory/GrowingBuffer.h"
 
 #include <QString>
@@ -78,6 +79,10 @@ public:
     // Writes every string and CR LF into the file, replacing it only once all is
     // written; raises EInOutError and leaves the old file as it was on failure.
     virtual void SaveToFile(const QString& fileName) const;
+    // The same, giving the identity of the file as written.
+    void SaveToFile(const QString& fileName, posixfile::FileIdentity* written) const;
+    // The identity of the file the last LoadFromFile read, as it was when reading began.
+    const posixfile::FileIdentity& LoadedIdentity() const { return FLoadedIdentity; }
     virtual void SaveToStream(TStream& stream) const;
     // Replaces the contents by the lines of the rest of the stream. When the
     // stream delivers fewer bytes than its size promised, the bytes that came are used.
@@ -109,6 +114,7 @@ private:
     GrowingArray<size_t> FEnds;
     int FCountValue = 0;
     int FCapacityValue = 0;
+    posixfile::FileIdentity FLoadedIdentity;
 };
 
 namespace lightstr {

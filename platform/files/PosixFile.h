@@ -3,9 +3,38 @@
 // descriptor that is closed when it goes, the rule that only a regular file is a
 // log, and the error a failed call raises.
 
+#include <QString>
+
 struct stat;
 
 namespace posixfile {
+
+// Which file a name stood for, and as what: another program that replaces the file or
+// rewrites it in place changes at least one of these.
+struct FileIdentity {
+    bool known = false; // false: no file was there, or nothing was looked at
+    unsigned long long device = 0;
+    unsigned long long inode = 0;
+    long long size = 0;
+    long long modifiedNs = 0;
+    // Not settable by other programs: a write they back-date still moves it.
+    long long changedNs = 0;
+
+    static FileIdentity Of(const struct stat& st);
+    // The same file as it was: device, inode, size and modification time.
+    bool SameFile(const FileIdentity& other) const {
+        return known && other.known && device == other.device && inode == other.inode &&
+               size == other.size && modifiedNs == other.modifiedNs;
+    }
+    // The same, and not touched in any way since (its status change time too).
+    bool Untouched(const FileIdentity& other) const {
+        return SameFile(other) && changedNs == other.changedNs;
+    }
+};
+
+// The identity of the file the name finally points to. Not known when there is no
+// file; err (when given) holds the system error number then, 0 otherwise.
+FileIdentity IdentityAt(const QString& fileName, int* err = nullptr);
 
 // Raises the input/output error for the system error number err.
 [[noreturn]] void RaiseErrno(int err);

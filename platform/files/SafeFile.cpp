@@ -253,9 +253,21 @@ void TakeOwnerAndMode(int fd, const struct stat* old) {
     }
 }
 
+// What the written file is, before it is closed: renaming it later changes none of the
+// parts that tell files apart.
+void TakeIdentity(int fd, posixfile::FileIdentity* written) {
+    if (!written)
+        return;
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        RaiseErrno(errno);
+    *written = posixfile::FileIdentity::Of(st);
+}
+
 // The file rewritten where it stands: for a folder that refuses new files, where the
 // file itself may still be written. Its owner and permission bits stay as they are.
-void WriteInPlace(const std::string& target, const std::function<void(int fd)>& writeAndFlush) {
+void WriteInPlace(const std::string& target, const std::function<void(int fd)>& writeAndFlush,
+                  posixfile::FileIdentity* written) {
     // Not blocking: the name may have become a pipe since it was looked at.
     Descriptor file(::open(target.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666));
     if (file.fd < 0)
@@ -267,6 +279,7 @@ void WriteInPlace(const std::string& target, const std::function<void(int fd)>& 
     if (::ftruncate(file.fd, 0) != 0)
         RaiseErrno(errno);
     writeAndFlush(file.fd);
+    TakeIdentity(file.fd, written);
     file.Close();
 }
 
@@ -316,7 +329,8 @@ void SafeFileWriter::Emit(const char* data, size_t count) {
     }
 }
 
-void WriteFileSafely(const QString& fileName, const std::function<void(SafeFileWriter&)>& produce) {
+void WriteFileSafely(const QString& fileName, const std::function<void(SafeFileWriter&)>& produce,
+                     posixfile::FileIdentity* written) {
     const QByteArray encoded = QFile::encodeName(fileName);
     const std::string target = ResolveLinks(std::string(encoded.constData(), encoded.size()));
 
@@ -336,13 +350,14 @@ void WriteFileSafely(const QString& fileName, const std::function<void(SafeFileW
     TemporaryFile temp;
     if (const int err = temp.Create(target)) {
         if (FolderRefusesNewFiles(err)) {
-            WriteInPlace(target, writeAndFlush);
+            WriteInPlace(target, writeAndFlush, written);
             return;
         }
         RaiseErrno(err);
     }
     TakeOwnerAndMode(temp.file.fd, exists ? &old : nullptr);
     writeAndFlush(temp.file.fd);
+    TakeIdentity(temp.file.fd, written);
     temp.PutInPlaceOf(target);
     SyncFolder(FolderOf(target));
 }

@@ -7,6 +7,8 @@
 // before the rename. Errors are raised as EInOutError with the code of the failing
 // system call.
 
+#include "platform/files/PosixFile.h"
+
 #include <QString>
 #include <cstddef>
 #include <functional>
@@ -22,7 +24,8 @@ public:
 
 private:
     friend void WriteFileSafely(const QString& fileName,
-                                const std::function<void(SafeFileWriter&)>& produce);
+                                const std::function<void(SafeFileWriter&)>& produce,
+                                posixfile::FileIdentity* written);
     explicit SafeFileWriter(int fd);
     void Flush();
     void Emit(const char* data, size_t count);
@@ -44,7 +47,11 @@ private:
 // Where the folder refuses new files (no permission) but the file itself may be
 // written, the file is rewritten in place instead, as editors do: then a failure
 // part-way leaves the file holding what was written before it.
-void WriteFileSafely(const QString& fileName, const std::function<void(SafeFileWriter&)>& produce);
+//
+// written, when given, receives the identity of the file as written, for telling later
+// whether another program has changed it since.
+void WriteFileSafely(const QString& fileName, const std::function<void(SafeFileWriter&)>& produce,
+                     posixfile::FileIdentity* written = nullptr);
 
 namespace safefile {
 // Test seam: the next write into a file made by WriteFileSafely writes afterBytes

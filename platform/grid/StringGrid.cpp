@@ -69,6 +69,8 @@ void TStringGrid::SetColCount(int cols) {
     rows = std::max(rows, FixedRows() + 1);
     if (rows == RowCount())
         return;
+    if (GridChangeObserver* observer = Observer())
+        observer->RowCountChanging(rows);
     const bool currentDropped = FRow >= rows;
     if (currentDropped)
         HideEditor();
@@ -115,6 +117,8 @@ void TStringGrid::SetRowCount(int rows) {
 void TStringGrid::SetCell(int col, int row, std::string_view text) {
     if (col < 0 || col >= ColCount() || row < 0)
         return;
+    if (GridChangeObserver* observer = Observer(); observer && Cell(col, row) != text)
+        observer->CellChanging(col, row, text);
     FCells.SetCell(col, row, text);
     if (row >= RowCount())
         return;
@@ -133,6 +137,8 @@ void TStringGrid::SetCell(int col, int row, std::string_view text) {
 void TStringGrid::SetRowCells(int row, const std::string_view* cells, int count) {
     if (row < 0)
         return;
+    if (GridChangeObserver* observer = Observer())
+        observer->RowCellsChanging(row, cells, count);
     FCells.SetRowCells(row, cells, count);
     if (row >= RowCount())
         return;
@@ -155,6 +161,8 @@ void TStringGrid::SetRowCommaText(int row, std::string_view text) {
 void TStringGrid::MoveRow(int from, int to) {
     if (from == to)
         return;
+    if (GridChangeObserver* observer = Observer())
+        observer->RowMoving(from, to);
     FCells.MoveRow(from, to);
     viewport()->update();
     if (EditorOpen() && std::min(from, to) <= FRow && FRow <= std::max(from, to))
@@ -386,6 +394,9 @@ void TStringGrid::PlaceEditor() {
 }
 
 void TStringGrid::EditorEdited(const std::string& bytes) {
+    // Typed text is told as it comes, not only when the editor leaves the cell.
+    if (GridChangeObserver* observer = Observer(); observer && Cell(FCol, FRow) != bytes)
+        observer->CellChanging(FCol, FRow, bytes);
     FCells.SetCell(FCol, FRow, bytes);
     if (TellReader())
         gridaccess::CellChanged(*this, FCol, FRow);

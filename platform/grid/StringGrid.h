@@ -12,6 +12,7 @@
 #include "platform/accessibility/GridNotifications.h"
 #include "platform/grid/CellTable.h"
 #include "platform/grid/GridCells.h"
+#include "platform/grid/GridChangeObserver.h"
 #include "platform/grid/GridLayout.h"
 #include "platform/grid/GridPainter.h"
 
@@ -60,6 +61,13 @@ public:
     // Moves the row's cells without copying their texts; the current cell keeps its
     // place and no event is raised.
     void MoveRow(int from, int to) override;
+    // The one reader told of every change to the cells and the row count, typed text
+    // included; nullptr for none. While paused (the calls nest), nothing is told: the
+    // owner replaces the whole log and says so itself.
+    void SetChangeObserver(GridChangeObserver* observer) { FObserver = observer; }
+    void PauseChangeObserver() { ++FObserverPaused; }
+    void ResumeChangeObserver() { --FObserverPaused; }
+
     // Changes made between these two reach a screen reader as one: the whole grid
     // changed (a log opened or closed), not row by row. They nest.
     void BeginUpdate() { ++FUpdating; }
@@ -178,6 +186,8 @@ private:
         return gridaccess::Listening();
     }
 
+    GridChangeObserver* Observer() const { return FObserverPaused == 0 ? FObserver : nullptr; }
+
     CellTable FCells;
     mutable GridLayout FLayout;
     int FCol = 1;
@@ -199,6 +209,21 @@ private:
 
     int FUpdating = 0;
     bool FChangedWhileUpdating = false;
+
+    GridChangeObserver* FObserver = nullptr;
+    int FObserverPaused = 0;
+};
+
+// Keeps a grid's change observer quiet while it lives.
+class GridObserverPause {
+public:
+    explicit GridObserverPause(TStringGrid& grid) : FGrid(grid) { FGrid.PauseChangeObserver(); }
+    ~GridObserverPause() { FGrid.ResumeChangeObserver(); }
+    GridObserverPause(const GridObserverPause&) = delete;
+    GridObserverPause& operator=(const GridObserverPause&) = delete;
+
+private:
+    TStringGrid& FGrid;
 };
 
 // Holds a grid's changes together for a screen reader while it lives.

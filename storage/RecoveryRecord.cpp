@@ -1,0 +1,483 @@
+#include "storage/RecoveryRecord.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+#include <vector>
+
+namespace recovery {
+
+namespace {
+
+enum class Kind : uint8_t {
+    Header = 1,
+    Rows = 2,
+    Cell = 3,
+    RowCells = 4,
+    MoveRow = 5,
+    RowCount = 6,
+    Window = 7,
+    Commit = 8,
+};
+
+constexpr uint32_t kVersion = 1;
+constexpr size_t kFrame = 8; // length and checksum
+// Rows of a Rows base go in records of about this size, so that no record is huge and
+// reading one never needs the whole log twice.
+constexpr size_t kRowsRecordSize = size_t{1} << 20;
+// Far more rows than any log holds; a count past it is not taken from a record.
+constexpr long long kMaxRows = 1LL << 28;
+
+// ---- CRC-32C, eight bytes a step ----
+
+using CrcTables = std::array<std::array<uint32_t, 256>, 8>;
+
+CrcTables MakeTables() {
+    CrcTables t{};
+    for (uint32_t i = 0; i < 256; ++i) {
+        uint32_t c = i;
+        for (int k = 0; k < 8; ++k)
+            c = (c >> 1) ^ (0x82F63B78u & (0u - (c & 1u)));
+        t[0][i] = c;
+    }
+    for (uint32_t i = 0; i < 256; ++i) {
+        for (size_t k = 1; k < 8; ++k)
+            t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
+    }
+    return t;
+}
+
+const CrcTables& Tables() {
+    static const CrcTables tables = MakeTables();
+    return tables;
+}
+
+// ---- writing ----
+
+void PutU8(std::string& out, uint8_t v) {
+    out.push_back(static_cast<char>(v));
+}
+void PutU32(std::string& out, uint32_t v) {
+    char b[4];
+    for (int i = 0; i < 4; ++i)
+        b[i] = static_cast<char>(v >> (8 * i));
+    out.append(b, 4);
+}
+void PutU64(std::string& out, uint64_t v) {
+    char b[8];
+    for (int i = 0; i < 8; ++i)
+        b[i] = static_cast<char>(v >> (8 * i));
+    out.append(b, 8);
+}
+void PutI32(std::string& out, int v) {
+    PutU32(out, static_cast<uint32_t>(v));
+}
+void PutBytes(std::string& out, std::string_view bytes) {
+    PutU32(out, static_cast<uint32_t>(bytes.size()));
+    out.append(bytes);
+}
+void PutString(std::string& out, const QString& s) {
+    // The string's own units: a file name need not be valid in any encoding.
+    PutU32(out, static_cast<uint32_t>(s.size()));
+    for (const QChar c : s) {
+        const char16_t u = c.unicode();
+        out.push_back(static_cast<char>(u & 0xFF));
+        out.push_back(static_cast<char>(u >> 8));
+    }
+}
+
+// Starts a record: room for its frame, then the kind. Returns where the frame is.
+size_t Begin(std::string& out, Kind kind) {
+    const size_t at = out.size();
+    out.append(kFrame, '\0');
+    PutU8(out, static_cast<uint8_t>(kind));
+    return at;
+}
+
+// Fills in the frame of the record started at at.
+void End(std::string& out, size_t at) {
+    const size_t length = out.size() - at - kFrame;
+    const uint32_t crc = Crc32c(std::string_view(out).substr(at + kFrame, length));
+    for (int i = 0; i < 4; ++i) {
+        out[at + i] = static_cast<char>(static_cast<uint32_t>(length) >> (8 * i));
+        out[at + 4 + i] = static_cast<char>(crc >> (8 * i));
+    }
+}
+
+// ---- reading ----
+
+// Reads a payload field by field; any read past its end leaves it failed.
+class Reader {
+public:
+    explicit Reader(std::string_view bytes) : FBytes(bytes) {}
+    bool Ok() const { return FOk; }
+    bool AtEnd() const { return FPos == FBytes.size(); }
+
+    uint8_t U8() {
+        if (!Need(1))
+            return 0;
+        return static_cast<uint8_t>(FBytes[FPos++]);
+    }
+    uint32_t U32() {
+        if (!Need(4))
+            return 0;
+        uint32_t v = 0;
+        for (int i = 0; i < 4; ++i)
+            v |= static_cast<uint32_t>(static_cast<uint8_t>(FBytes[FPos + i])) << (8 * i);
+        FPos += 4;
+        return v;
+    }
+    uint64_t U64() {
+        if (!Need(8))
+            return 0;
+        uint64_t v = 0;
+        for (int i = 0; i < 8; ++i)
+            v |= static_cast<uint64_t>(static_cast<uint8_t>(FBytes[FPos + i])) << (8 * i);
+        FPos += 8;
+        return v;
+    }
+    int I32() { return static_cast<int>(U32()); }
+    std::string_view Bytes() {
+        const uint32_t n = U32();
+        if (!Need(n))
+            return {};
+        const std::string_view v = FBytes.substr(FPos, n);
+        FPos += n;
+        return v;
+    }
+    QString String() {
+        const uint32_t n = U32();
+        if (!Need(size_t{n} * 2))
+            return {};
+        QString s(static_cast<qsizetype>(n), Qt::Uninitialized);
+        for (uint32_t i = 0; i < n; ++i) {
+            const auto lo = static_cast<uint8_t>(FBytes[FPos + 2 * i]);
+            const auto hi = static_cast<uint8_t>(FBytes[FPos + 2 * i + 1]);
+            s[static_cast<qsizetype>(i)] = QChar(static_cast<char16_t>(lo | (hi << 8)));
+        }
+        FPos += size_t{n} * 2;
+        return s;
+    }
+
+private:
+    bool Need(size_t n) {
+        if (!FOk || FBytes.size() - FPos < n) {
+            FOk = false;
+            return false;
+        }
+        return true;
+    }
+
+    std::string_view FBytes;
+    size_t FPos = 0;
+    bool FOk = true;
+};
+
+// The payload of the whole record at pos, or nothing (the record is cut or damaged).
+bool NextRecord(std::string_view bytes, size_t& pos, std::string_view& payload) {
+    if (bytes.size() - pos < kFrame)
+        return false;
+    Reader frame(bytes.substr(pos, kFrame));
+    const uint32_t length = frame.U32();
+    const uint32_t crc = frame.U32();
+    if (length == 0 || bytes.size() - pos - kFrame < length)
+        return false;
+    payload = bytes.substr(pos + kFrame, length);
+    if (Crc32c(payload) != crc)
+        return false;
+    pos += kFrame + length;
+    return true;
+}
+
+bool ReadWindow(Reader& r, WindowState& w) {
+    w.usedRows = r.I32();
+    w.changeCount = r.I32();
+    w.fileCommands = r.U8() != 0;
+    w.openName = r.String();
+    w.saveName = r.String();
+    w.headerText = r.String();
+    w.logPath = r.String();
+    w.logIdentity = {};
+    w.logIdentity.known = r.U8() != 0;
+    w.logIdentity.device = r.U64();
+    w.logIdentity.inode = r.U64();
+    w.logIdentity.size = static_cast<long long>(r.U64());
+    w.logIdentity.modifiedNs = static_cast<long long>(r.U64());
+    w.logIdentity.changedNs = static_cast<long long>(r.U64());
+    return r.Ok() && r.AtEnd();
+}
+
+bool ValidRow(const GridCells& grid, long long row) {
+    // A row may be written just past the count (a new entry fills its row first).
+    return row >= 0 && row < kMaxRows && row <= static_cast<long long>(grid.RowCount()) + 1;
+}
+
+// Applies one change; false when it does not fit the grid.
+bool Apply(Kind kind, Reader& r, GridCells& grid) {
+    switch (kind) {
+    case Kind::Rows: {
+        const int first = r.I32();
+        const int count = r.I32();
+        if (!r.Ok() || first < 0 || count < 0 || static_cast<long long>(first) + count > kMaxRows)
+            return false;
+        std::vector<std::string_view> cells(static_cast<size_t>(grid.ColCount()));
+        for (int i = 0; i < count; ++i) {
+            for (auto& cell : cells)
+                cell = r.Bytes();
+            if (!r.Ok() || !ValidRow(grid, first + i))
+                return false;
+            grid.SetRowCells(first + i, cells.data(), static_cast<int>(cells.size()));
+        }
+        return r.AtEnd();
+    }
+    case Kind::Cell: {
+        const int col = r.I32();
+        const int row = r.I32();
+        const uint32_t front = r.U32();
+        const uint32_t back = r.U32();
+        const std::string_view middle = r.Bytes();
+        if (!r.Ok() || !r.AtEnd() || col < 0 || col >= grid.ColCount() || !ValidRow(grid, row))
+            return false;
+        const std::string_view before = grid.Cell(col, row);
+        if (size_t{front} + back > before.size())
+            return false;
+        std::string after;
+        after.reserve(front + middle.size() + back);
+        after.append(before.substr(0, front));
+        after.append(middle);
+        after.append(before.substr(before.size() - back));
+        grid.SetCell(col, row, after);
+        return true;
+    }
+    case Kind::RowCells: {
+        const int row = r.I32();
+        const int count = r.I32();
+        if (!r.Ok() || count < 0 || count > grid.ColCount() || !ValidRow(grid, row))
+            return false;
+        std::vector<std::string_view> cells(static_cast<size_t>(count));
+        for (auto& cell : cells)
+            cell = r.Bytes();
+        if (!r.Ok() || !r.AtEnd())
+            return false;
+        // The grid's own texts are copied first: the row's new cells must not be its cells.
+        std::vector<std::string> copies(cells.begin(), cells.end());
+        for (size_t i = 0; i < copies.size(); ++i)
+            cells[i] = copies[i];
+        grid.SetRowCells(row, cells.data(), count);
+        return true;
+    }
+    case Kind::MoveRow: {
+        const int from = r.I32();
+        const int to = r.I32();
+        if (!r.Ok() || !r.AtEnd() || !ValidRow(grid, from) || !ValidRow(grid, to))
+            return false;
+        grid.MoveRow(from, to);
+        return true;
+    }
+    case Kind::RowCount: {
+        const int rows = r.I32();
+        if (!r.Ok() || !r.AtEnd() || rows < 0 || rows > kMaxRows)
+            return false;
+        grid.SetRowCount(rows);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+uint32_t Crc32c(std::string_view bytes, uint32_t crc) {
+    const CrcTables& t = Tables();
+    crc = ~crc;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    size_t n = bytes.size();
+    while (n >= 8) {
+        uint32_t lo;
+        uint32_t hi;
+        std::memcpy(&lo, p, 4);
+        std::memcpy(&hi, p + 4, 4);
+        if constexpr (std::endian::native == std::endian::big) {
+            lo = __builtin_bswap32(lo);
+            hi = __builtin_bswap32(hi);
+        }
+        lo ^= crc;
+        crc = t[7][lo & 0xFF] ^ t[6][(lo >> 8) & 0xFF] ^ t[5][(lo >> 16) & 0xFF] ^ t[4][lo >> 24] ^
+              t[3][hi & 0xFF] ^ t[2][(hi >> 8) & 0xFF] ^ t[1][(hi >> 16) & 0xFF] ^ t[0][hi >> 24];
+        p += 8;
+        n -= 8;
+    }
+    while (n-- > 0)
+        crc = (crc >> 8) ^ t[0][(crc ^ *p++) & 0xFF];
+    return ~crc;
+}
+
+bool WindowState::operator==(const WindowState& o) const {
+    const auto& a = logIdentity;
+    const auto& b = o.logIdentity;
+    return usedRows == o.usedRows && changeCount == o.changeCount &&
+           fileCommands == o.fileCommands && openName == o.openName && saveName == o.saveName &&
+           headerText == o.headerText && logPath == o.logPath && a.known == b.known &&
+           a.device == b.device && a.inode == b.inode && a.size == b.size &&
+           a.modifiedNs == b.modifiedNs && a.changedNs == b.changedNs;
+}
+
+void PutHeader(std::string& out, const Header& header) {
+    const size_t at = Begin(out, Kind::Header);
+    PutU32(out, kVersion);
+    PutU8(out, static_cast<uint8_t>(header.base));
+    PutI32(out, header.cols);
+    PutU64(out, static_cast<uint64_t>(header.createdMs));
+    End(out, at);
+}
+
+void PutCell(std::string& out, int col, int row, std::string_view before, std::string_view after) {
+    size_t front = 0;
+    const size_t shorter = std::min(before.size(), after.size());
+    while (front < shorter && before[front] == after[front])
+        ++front;
+    size_t back = 0;
+    while (back < shorter - front &&
+           before[before.size() - 1 - back] == after[after.size() - 1 - back])
+        ++back;
+    const size_t at = Begin(out, Kind::Cell);
+    PutI32(out, col);
+    PutI32(out, row);
+    PutU32(out, static_cast<uint32_t>(front));
+    PutU32(out, static_cast<uint32_t>(back));
+    PutBytes(out, after.substr(front, after.size() - front - back));
+    End(out, at);
+}
+
+void PutRowCells(std::string& out, int row, const std::string_view* cells, int count) {
+    const size_t at = Begin(out, Kind::RowCells);
+    PutI32(out, row);
+    PutI32(out, count);
+    for (int c = 0; c < count; ++c)
+        PutBytes(out, cells[c]);
+    End(out, at);
+}
+
+void PutMoveRow(std::string& out, int from, int to) {
+    const size_t at = Begin(out, Kind::MoveRow);
+    PutI32(out, from);
+    PutI32(out, to);
+    End(out, at);
+}
+
+void PutRowCount(std::string& out, int rows) {
+    const size_t at = Begin(out, Kind::RowCount);
+    PutI32(out, rows);
+    End(out, at);
+}
+
+void PutWindow(std::string& out, const WindowState& w) {
+    const size_t at = Begin(out, Kind::Window);
+    PutI32(out, w.usedRows);
+    PutI32(out, w.changeCount);
+    PutU8(out, w.fileCommands ? 1 : 0);
+    PutString(out, w.openName);
+    PutString(out, w.saveName);
+    PutString(out, w.headerText);
+    PutString(out, w.logPath);
+    PutU8(out, w.logIdentity.known ? 1 : 0);
+    PutU64(out, w.logIdentity.device);
+    PutU64(out, w.logIdentity.inode);
+    PutU64(out, static_cast<uint64_t>(w.logIdentity.size));
+    PutU64(out, static_cast<uint64_t>(w.logIdentity.modifiedNs));
+    PutU64(out, static_cast<uint64_t>(w.logIdentity.changedNs));
+    End(out, at);
+}
+
+void PutCommit(std::string& out) {
+    End(out, Begin(out, Kind::Commit));
+}
+
+void PutAllRows(std::string& out, const GridCells& grid) {
+    const int rows = grid.RowCount();
+    const int cols = grid.ColCount();
+    PutRowCount(out, rows);
+    int first = 0;
+    while (first < rows) {
+        const size_t at = Begin(out, Kind::Rows);
+        PutI32(out, first);
+        const size_t countAt = out.size();
+        PutI32(out, 0);
+        int count = 0;
+        const size_t start = out.size();
+        while (first + count < rows && out.size() - start < kRowsRecordSize) {
+            for (int c = 0; c < cols; ++c)
+                PutBytes(out, grid.Cell(c, first + count));
+            ++count;
+        }
+        for (int i = 0; i < 4; ++i)
+            out[countAt + i] = static_cast<char>(static_cast<uint32_t>(count) >> (8 * i));
+        End(out, at);
+        first += count;
+    }
+}
+
+Journal ReadJournal(std::string_view bytes) {
+    Journal j;
+    if (bytes.substr(0, kSignature.size()) != kSignature)
+        return j;
+    size_t pos = kSignature.size();
+    std::string_view payload;
+    if (!NextRecord(bytes, pos, payload))
+        return j;
+    Reader h(payload);
+    if (static_cast<Kind>(h.U8()) != Kind::Header || h.U32() != kVersion)
+        return j;
+    const uint8_t base = h.U8();
+    j.header.cols = h.I32();
+    j.header.createdMs = static_cast<long long>(h.U64());
+    if (!h.Ok() || !h.AtEnd() || base > 1 || j.header.cols < 1 || j.header.cols > 64)
+        return j;
+    j.header.base = static_cast<BaseKind>(base);
+    j.valid = true;
+    j.committedLength = pos;
+    bool batchWindow = false;
+    WindowState window;
+    while (NextRecord(bytes, pos, payload)) {
+        Reader r(payload);
+        const auto kind = static_cast<Kind>(r.U8());
+        if (kind == Kind::Window) {
+            if (!ReadWindow(r, window))
+                break;
+            batchWindow = true;
+        } else if (kind == Kind::Commit) {
+            j.committedLength = pos;
+            ++j.batches;
+            if (batchWindow) {
+                j.window = window;
+                j.hasWindow = true;
+            }
+            batchWindow = false;
+        } else if (kind < Kind::Rows || kind > Kind::RowCount) {
+            break;
+        }
+    }
+    return j;
+}
+
+bool ReplayJournal(std::string_view bytes, const Journal& journal, GridCells& grid) {
+    if (!journal.valid)
+        return false;
+    bytes = bytes.substr(0, journal.committedLength);
+    size_t pos = kSignature.size();
+    std::string_view payload;
+    NextRecord(bytes, pos, payload); // the header
+    while (NextRecord(bytes, pos, payload)) {
+        Reader r(payload);
+        const auto kind = static_cast<Kind>(r.U8());
+        if (kind == Kind::Window || kind == Kind::Commit)
+            continue;
+        if (!Apply(kind, r, grid))
+            return false;
+    }
+    return true;
+}
+
+} // namespace recovery

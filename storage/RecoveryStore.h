@@ -1,0 +1,75 @@
+#pragma once
+// Recovery records on disk: a folder of their own in the user's state folder
+// ($XDG_STATE_HOME/quillbook, or ~/.local/state/quillbook), made 0700, its files 0600.
+// A record is a folder "rec.XXXXXX" holding
+//   lock     locked (flock) by the program writing the record for as long as it runs:
+//            a record whose lock can be taken belongs to a program that has ended;
+//   journal  the changes (RecoveryRecord.h);
+//   base     for a journal on a file base, a copy of the log file as it was opened.
+// A record is built in a folder "tmp.XXXXXX" and renamed once its first batch is on
+// disk, so a "rec." folder always has its base whole.
+
+#include "platform/grid/GridCells.h"
+#include "storage/RecoveryRecord.h"
+
+#include <QDateTime>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace recovery {
+
+// The state folder of the running user.
+QString DefaultStateFolder();
+
+// Makes the folder and any missing folders above it (0700); false with errno set when
+// it can't be made or is not a folder we may write.
+bool MakeStateFolder(const std::string& folder);
+
+// Removes a record's folder with what it holds.
+void RemoveRecordFolder(const std::string& folder);
+
+// A record left by a program that has ended, locked by us while this lives.
+class DeadRecord {
+public:
+    DeadRecord(std::string folder, int lockFd);
+    ~DeadRecord();
+    DeadRecord(const DeadRecord&) = delete;
+    DeadRecord& operator=(const DeadRecord&) = delete;
+
+    const std::string& Folder() const { return FFolder; }
+    const Journal& ReadResult() const { return FJournal; }
+    const WindowState& Window() const { return FJournal.window; }
+    QDateTime LastChange() const { return FLastChange; }
+    // The log's name for the user: the file name, or a name for a log never saved.
+    QString LogName() const;
+
+    // Reads the journal; false when it holds nothing to give back (no whole batch).
+    bool Read();
+    // Rebuilds the log's rows into grid, a fresh grid (the header row and one empty
+    // row); reserve, when given, is told how many rows are coming. False when the
+    // base can't be read.
+    bool Rebuild(GridCells& grid, const std::function<void(int rows)>& reserve = {}) const;
+    // Deletes the record.
+    void Remove();
+    // Hands the lock over to the caller, who now keeps the record going.
+    int TakeLock();
+
+private:
+    std::string FFolder;
+    int FLockFd;
+    std::unique_ptr<char[]> FStorage;
+    std::string_view FBytes;
+    Journal FJournal;
+    QDateTime FLastChange;
+};
+
+// The records in the state folder whose program has ended, oldest change first, each
+// locked for the caller. Records with nothing to give back are removed on the way, as
+// are folders of records that were never finished.
+std::vector<std::unique_ptr<DeadRecord>> FindDeadRecords(const QString& stateFolder);
+
+} // namespace recovery

@@ -1,0 +1,292 @@
+// The recovery record as a unit: changes told to a live record, the record read back by
+// a later run and the rows rebuilt byte for byte; and a journal cut short anywhere.
+
+#include "ScratchFolderTest.h"
+
+#include "platform/grid/CellTable.h"
+#include "platform/grid/GridChangeObserver.h"
+#include "storage/RecoveryJournal.h"
+#include "storage/RecoveryRecord.h"
+#include "storage/RecoveryStore.h"
+
+#include <QDir>
+#include <QTest>
+#include <vector>
+
+using namespace recovery;
+
+namespace {
+
+// Cells that tell an observer of their changes the way the window's grid does: before
+// each change, never of one that changes nothing, with at least two rows.
+class ObservedCells : public GridCells {
+public:
+    CellTable cells{3, 2};
+    GridChangeObserver* observer = nullptr;
+
+    int ColCount() const override { return cells.ColCount(); }
+    int RowCount() const override { return cells.RowCount(); }
+    std::string_view Cell(int col, int row) const override { return cells.Cell(col, row); }
+    void SetRowCount(int rows) override {
+        rows = std::max(rows, 2);
+        if (rows == RowCount())
+            return;
+        observer->RowCountChanging(rows);
+        cells.SetRowCount(rows);
+    }
+    void SetCell(int col, int row, std::string_view text) override {
+        if (cells.Cell(col, row) == text)
+            return;
+        observer->CellChanging(col, row, text);
+        cells.SetCell(col, row, text);
+    }
+    void SetRowCells(int row, const std::string_view* texts, int count) override {
+        observer->RowCellsChanging(row, texts, count);
+        cells.SetRowCells(row, texts, count);
+    }
+    void MoveRow(int from, int to) override {
+        if (from == to)
+            return;
+        observer->RowMoving(from, to);
+        cells.MoveRow(from, to);
+    }
+};
+
+// Rows 0 to RowCount - 1 as "cell|cell|cell".
+QList<QByteArray> Rows(const GridCells& grid) {
+    QList<QByteArray> rows;
+    for (int r = 0; r < grid.RowCount(); ++r) {
+        QByteArray row;
+        for (int c = 0; c < grid.ColCount(); ++c) {
+            const std::string_view cell = grid.Cell(c, r);
+            if (c > 0)
+                row += '|';
+            row += QByteArray(cell.data(), static_cast<qsizetype>(cell.size()));
+        }
+        rows << row;
+    }
+    return rows;
+}
+
+// What follows the nth blank of line.
+QByteArray After(const QByteArray& line, int n) {
+    qsizetype at = -1;
+    for (int i = 0; i < n; ++i) {
+        at = line.indexOf(' ', at + 1);
+        if (at < 0)
+            return {};
+    }
+    return line.mid(at + 1);
+}
+
+// \xHH written in a script stands for the byte HH.
+QByteArray Unescape(const QByteArray& text) {
+    QByteArray out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] == 'x') {
+            out += static_cast<char>(text.mid(i + 2, 2).toInt(nullptr, 16));
+            i += 3;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+// Applies a script of changes, one per line: "cell C R text", "row R a|b|c", "move F T",
+// "count N", "flush" (the pending changes go to disk as one batch). Texts are taken as
+// bytes, with \xHH for any byte.
+void Apply(ObservedCells& grid, LiveRecord& record, const QByteArray& script) {
+    for (const QByteArray& line : script.split('\n')) {
+        const QList<QByteArray> w = line.split(' ');
+        const QByteArray text = Unescape(After(line, w[0] == "row" ? 2 : 3));
+        if (w[0] == "cell") {
+            grid.SetCell(w[1].toInt(), w[2].toInt(), text.toStdString());
+        } else if (w[0] == "row") {
+            std::vector<std::string> parts;
+            for (const QByteArray& p : text.split('|'))
+                parts.push_back(p.toStdString());
+            std::vector<std::string_view> views(parts.begin(), parts.end());
+            grid.SetRowCells(w[1].toInt(), views.data(), static_cast<int>(views.size()));
+        } else if (w[0] == "move") {
+            grid.MoveRow(w[1].toInt(), w[2].toInt());
+        } else if (w[0] == "count") {
+            grid.SetRowCount(w[1].toInt());
+        } else if (w[0] == "flush") {
+            record.WaitForDisk();
+        } else {
+            qFatal("unknown step %s", line.constData());
+        }
+    }
+}
+
+// A journal on a Rows base: header D|L|M and one row a|b|c, as one batch; then a second
+// batch that changes row 1's Log cell from "b" to "bXY" (written as the part that changed).
+std::string TwoBatches(size_t& firstEnd) {
+    CellTable base(3, 2);
+    const std::string_view header[] = {"D", "L", "M"};
+    const std::string_view row[] = {"a", "b", "c"};
+    base.SetRowCells(0, header, 3);
+    base.SetRowCells(1, row, 3);
+    std::string j(kSignature);
+    PutHeader(j, Header{});
+    PutAllRows(j, base);
+    WindowState w;
+    w.usedRows = 2;
+    w.logPath = QStringLiteral("/logs/日記.csv");
+    PutWindow(j, w);
+    PutCommit(j);
+    firstEnd = j.size();
+    PutCell(j, 1, 1, "b", "bXY");
+    w.changeCount = 1;
+    PutWindow(j, w);
+    PutCommit(j);
+    return j;
+}
+
+} // namespace
+
+class RecoveryRecordTest : public ScratchFolderTest {
+    Q_OBJECT
+private slots:
+    void init() { QVERIFY(MakeScratchFolder()); }
+
+    void rebuiltExactly_data() {
+        QTest::addColumn<QByteArray>("script");
+        QTest::addColumn<QList<QByteArray>>("rows");
+        const QByteArray header = "D|L|M";
+        QTest::newRow("cell typed letter by letter")
+            << QByteArray("cell 1 1 a\ncell 1 1 ab\nflush\ncell 1 1 abc")
+            << QList<QByteArray>{header, "|abc|"};
+        QTest::newRow("new entry past the count, then shown")
+            << QByteArray("cell 0 1 2001/05/12\ncell 0 2 \xef\xbd\xb1\ncell 1 2 \ncount 3")
+            << QList<QByteArray>{header, "2001/05/12||", "\xef\xbd\xb1||"};
+        QTest::newRow("Shift-JIS, a lone lead byte, NUL, CR and LF kept as bytes")
+            << QByteArray("cell 1 1 \x93\xfa\x8b\x4c\ncell 2 1 x\x81\n"
+                          "cell 2 1 \\x81\\x00\\x0d\\x0a!")
+            << QList<QByteArray>{header, QByteArray("|\x93\xfa\x8b\x4c|\x81\0\r\n!", 11)};
+        QTest::newRow("middle of a cell replaced, front and back kept")
+            << QByteArray("cell 2 1 abcdefgh\nflush\ncell 2 1 abXYZgh\ncell 2 1 abXYZg")
+            << QList<QByteArray>{header, "||abXYZg"};
+        QTest::newRow("row inserted and deleted as the row commands build them")
+            << QByteArray("count 4\nrow 1 1|a|x\nrow 2 2|b|y\nrow 3 3|c|z\nflush\n"
+                          "count 5\nmove 4 2\ncell 0 2 \ncell 1 2 \ncell 2 2 \n"
+                          "cell 1 2 new\nflush\nmove 1 4\ncount 4")
+            << QList<QByteArray>{header, "|new|", "2|b|y", "3|c|z"};
+        QTest::newRow("row moved down and back up")
+            << QByteArray("count 4\nrow 1 1\nrow 2 2\nrow 3 3\nmove 1 3\nflush\nmove 3 2")
+            << QList<QByteArray>{header, "2||", "1||", "3||"};
+        QTest::newRow("rows dropped by the count and grown again come back empty")
+            << QByteArray("count 4\nrow 3 gone|x|y\ncount 2\ncount 4")
+            << QList<QByteArray>{header, "||", "||", "||"};
+        QTest::newRow("a cell emptied")
+            << QByteArray("cell 1 1 text\nflush\ncell 1 1 ") << QList<QByteArray>{header, "||"};
+    }
+    void rebuiltExactly() {
+        QFETCH(QByteArray, script);
+        QFETCH(QList<QByteArray>, rows);
+        ObservedCells grid;
+        const std::string_view header[] = {"D", "L", "M"};
+        grid.cells.SetRowCells(0, header, 3);
+        {
+            LiveRecord record(Folder(), grid, [&] {
+                WindowState w;
+                w.usedRows = grid.RowCount();
+                return w;
+            });
+            grid.observer = &record;
+            Apply(grid, record, script);
+            record.WaitForDisk();
+            QCOMPARE(Rows(grid), rows);
+        } // ended without a save: the record stays, its lock goes
+
+        auto found = FindDeadRecords(Folder());
+        QCOMPARE(found.size(), size_t{1});
+        CellTable rebuilt(3, 2);
+        QVERIFY(found[0]->Rebuild(rebuilt));
+        QCOMPARE(Rows(rebuilt), rows);
+        QCOMPARE(found[0]->Window().usedRows, int(rows.size()));
+        QCOMPARE(found[0]->LogName(), QStringLiteral("名前のないログ"));
+        found[0]->Remove();
+        QCOMPARE(QDir(Folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{});
+    }
+
+    // Cut at every byte of the last batch: the rows and window of the batch before,
+    // whole; only the full journal has the last change.
+    void cutAtEveryByte() {
+        size_t firstEnd = 0;
+        const std::string whole = TwoBatches(firstEnd);
+        for (size_t cut = 0; cut <= whole.size(); ++cut) {
+            const std::string_view bytes = std::string_view(whole).substr(0, cut);
+            const Journal j = ReadJournal(bytes);
+            CellTable rebuilt(3, 2);
+            if (cut < firstEnd) {
+                QCOMPARE(j.batches, 0);
+                QVERIFY(!j.hasWindow);
+                continue;
+            }
+            QVERIFY(ReplayJournal(bytes, j, rebuilt));
+            const bool all = cut == whole.size();
+            QCOMPARE(j.batches, all ? 2 : 1);
+            QCOMPARE(j.committedLength, all ? whole.size() : firstEnd);
+            QCOMPARE(Rows(rebuilt), (QList<QByteArray>{"D|L|M", all ? "a|bXY|c" : "a|b|c"}));
+            QCOMPARE(j.window.changeCount, all ? 1 : 0);
+            QCOMPARE(j.window.logPath, QStringLiteral("/logs/日記.csv"));
+        }
+    }
+
+    // A byte changed anywhere in the last batch: its checksum no longer matches, and the
+    // journal reads up to the batch before.
+    void damagedByteEndsTheJournal() {
+        size_t firstEnd = 0;
+        const std::string whole = TwoBatches(firstEnd);
+        for (size_t at = firstEnd; at < whole.size(); ++at) {
+            std::string damaged = whole;
+            damaged[at] = static_cast<char>(damaged[at] ^ 0x5A);
+            const Journal j = ReadJournal(damaged);
+            QCOMPARE(j.committedLength, firstEnd);
+            CellTable rebuilt(3, 2);
+            QVERIFY(ReplayJournal(damaged, j, rebuilt));
+            QCOMPARE(Rows(rebuilt), (QList<QByteArray>{"D|L|M", "a|b|c"}));
+        }
+    }
+
+    // The checksum is CRC-32C: the standard check value.
+    void checksum() { QCOMPARE(Crc32c("123456789"), 0xE3069283u); }
+
+    // A record whose program still runs is never offered: its lock is held.
+    void liveRecordNotOffered() {
+        ObservedCells grid;
+        LiveRecord record(Folder(), grid, [] { return WindowState{}; });
+        grid.observer = &record;
+        grid.SetCell(1, 1, "x");
+        record.WaitForDisk();
+        QCOMPARE(QDir(Folder()).entryList(QStringList{"rec.*"}, QDir::Dirs).size(), 1);
+        QVERIFY(FindDeadRecords(Folder()).empty());
+        record.MarkClean(Base::Memory());
+        record.WaitForDisk();
+        QCOMPARE(QDir(Folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{});
+    }
+
+    // Folder and files are the user's alone.
+    void permissions() {
+        const QString state = Path("state/quillbook");
+        ObservedCells grid;
+        LiveRecord record(state, grid, [] { return WindowState{}; });
+        grid.observer = &record;
+        grid.SetCell(1, 1, "x");
+        record.WaitForDisk();
+        QCOMPARE(QFileInfo(state).permissions() & 0x0777u, QFile::Permissions(0x0700));
+        const QStringList recs = QDir(state).entryList(QStringList{"rec.*"}, QDir::Dirs);
+        QCOMPARE(recs.size(), 1);
+        const QDir rec(state + "/" + recs[0]);
+        QCOMPARE(QFileInfo(rec.path()).permissions() & 0x0777u, QFile::Permissions(0x0700));
+        for (const QString& f : rec.entryList(QDir::Files))
+            QCOMPARE(QFileInfo(rec.filePath(f)).permissions() & 0x0777u,
+                     QFile::Permissions(0x0600));
+        record.MarkClean(Base::Memory());
+    }
+};
+
+QTEST_GUILESS_MAIN(RecoveryRecordTest)
+#include "tst_recoveryrecord.moc"

@@ -1,0 +1,459 @@
+// The recovery record through the real window: a program killed with SIGKILL after
+// changes, and a new window on the same state folder that offers the log back; nothing
+// left after a save, a No or a close; and a save that asks before writing over a file
+// another program changed.
+
+#include "ScriptedDialogs.h"
+#include "TestWindow.h"
+
+#include "platform/widgets/HeaderControl.h"
+#include "platform/widgets/MenuItem.h"
+#include "platform/widgets/ToolBar.h"
+#include "storage/RecoveryJournal.h"
+#include "storage/RecoveryStore.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+const QByteArray kLog = "2001/01/01,a,x\r\n2001/01/02,b,y\r\n2001/01/03,c,z\r\n";
+const QString kChanged =
+    QStringLiteral("このログは開いた後で他のプログラムによって変更されています。上書きしますか？");
+
+// Every row of the grid, decoded, as "Date|Log|Memo".
+QStringList Rows(const TStringGrid& grid) {
+    QStringList rows;
+    for (int r = 0; r < grid.RowCount(); ++r)
+        rows << CellText(grid, 0, r) + u'|' + CellText(grid, 1, r) + u'|' + CellText(grid, 2, r);
+    return rows;
+}
+
+QStringList Entries(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+}
+
+// ---- the child: a program killed after its changes reached the record ----
+
+// The changes of each scenario, made through the window's commands and typing.
+void Scenario(TFmMein& w, const QByteArray& name, const QString& log) {
+    ScriptedDialogs dialogs;
+    if (name == "unnamed") {
+        w.sbNewItem->click();
+        QTest::keyClicks(w.SG1, QStringLiteral("hello")); // left open in the editor
+    } else if (name == "opened") {
+        dialogs.AnswerFile(log);
+        w.Open1->Click();
+        w.SG1->SetRow(2);
+        w.pmRowAdd->Click();
+        w.SG1->SetRow(4);
+        w.pmRowDel->Click();
+        w.sbNewItem->click();
+        SetCellText(*w.SG1, 1, 2, QStringLiteral("挿入"));
+        QTest::keyClicks(w.SG1, QStringLiteral("typed"));
+    }
+}
+
+int RunChild() {
+    const QByteArray name = qgetenv("RECOVERY_CHILD");
+    auto w = MakeTestWindow();
+    w->StartRecovery(qEnvironmentVariable("RECOVERY_STATE"));
+    if (name == "readonly-home") {
+        // An ordinary user whose home can't be written: told once, works on.
+        ScriptedDialogs dialogs;
+        dialogs.AnswerMessage(mb::IDOK);
+        w->StartRecovery(recovery::DefaultStateFolder());
+        w->OfferRecoveredLogs();
+        w->sbNewItem->click();
+        w->Recovery()->WaitForDisk();
+        dialogs.AnswerMessage(mb::IDNO);
+        w->DestroyForm();
+        const bool told = dialogs.askedOf(ScriptedDialogs::Kind::Message).size() == 2 &&
+                          dialogs.asked()[0].text.contains(QStringLiteral("記録を残せません"));
+        return told ? 0 : 1;
+    }
+    Scenario(*w, name, qEnvironmentVariable("RECOVERY_LOG"));
+    w->Recovery()->WaitForDisk();
+    ::raise(SIGKILL);
+    return 3;
+}
+
+// Runs this program as the child for scenario, optionally through a command in front
+// (setpriv); returns its wait status.
+int Child(const QByteArray& scenario, const QString& state, const QString& log,
+          const QStringList& front = {}) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::setenv("RECOVERY_CHILD", scenario.constData(), 1);
+        ::setenv("RECOVERY_STATE", QFile::encodeName(state).constData(), 1);
+        ::setenv("RECOVERY_LOG", QFile::encodeName(log).constData(), 1);
+        std::vector<QByteArray> args;
+        for (const QString& a : front)
+            args.push_back(a.toLocal8Bit());
+        args.push_back(QFile::encodeName(QCoreApplication::applicationFilePath()));
+        std::vector<char*> argv;
+        for (QByteArray& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return status;
+}
+
+bool Killed(int status) {
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+const QStringList kOpenedRows{
+    QStringLiteral("デート|ログ|メモ"),
+    QStringLiteral("2001/01/01|a|x"),
+    QStringLiteral("|挿入|"),
+    QStringLiteral("2001/01/02|b|y"),
+    QStringLiteral("2001/05/12 9:05:33|typed|"),
+};
+const QByteArray kOpenedSaved =
+    SjisBytes(QStringLiteral("2001/01/01,a,x\r\n\" \",挿入,\" \"\r\n2001/01/02,b,y\r\n\"2001/05/12 "
+                             "9:05:33\",typed,\" \"\r\n"));
+
+} // namespace
+
+class RecoveryWindowTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> FDir;
+    QString State() const { return FDir->filePath(QStringLiteral("state")); }
+    QString Log() const { return FDir->filePath(QStringLiteral("log.csv")); }
+
+    // A new window on the state folder, as the program starts.
+    std::unique_ptr<TFmMein> Start() {
+        auto w = MakeTestWindow();
+        w->StartRecovery(State());
+        return w;
+    }
+
+private slots:
+    void init() {
+        FDir = std::make_unique<QTemporaryDir>();
+        QVERIFY(FDir->isValid());
+        WriteFileBytes(Log(), kLog);
+    }
+
+    // Killed after changes to an opened log; the log file then kept, deleted or rewritten
+    // by another program: Yes gives back the log exactly as the window had it, its path
+    // and unsaved; saving writes those bytes (asking first over a rewritten file).
+    void killedThenRestored_data() {
+        QTest::addColumn<QString>("afterKill");
+        QTest::addColumn<bool>("asksAtSave");
+        QTest::newRow("log file kept") << "kept" << false;
+        QTest::newRow("log file deleted") << "deleted" << false;
+        QTest::newRow("log file rewritten") << "rewritten" << true;
+    }
+    void killedThenRestored() {
+        QFETCH(QString, afterKill);
+        QFETCH(bool, asksAtSave);
+        QVERIFY(Killed(Child("opened", State(), Log())));
+        if (afterKill == u"deleted")
+            QVERIFY(QFile::remove(Log()));
+        else if (afterKill == u"rewritten")
+            WriteFileBytes(Log(), "someone else's,bytes\r\n");
+
+        auto w = Start();
+        ScriptedDialogs dialogs;
+        dialogs.AnswerMessage(mb::IDYES);
+        w->OfferRecoveredLogs();
+        QCOMPARE(dialogs.asked().size(), size_t{1});
+        const auto& q = dialogs.asked()[0];
+        QVERIFY2(
+            QRegularExpression(QStringLiteral("^保存されずに終了したログがあります（log\\.csv、"
+                                              "\\d{4}/\\d{2}/\\d{2} \\d{1,2}:\\d{2}）。"
+                                              "復元しますか？$"))
+                .match(q.text)
+                .hasMatch(),
+            qPrintable(q.text));
+        QCOMPARE(q.style, mb::ICONEXCLAMATION | mb::YESNO);
+        QCOMPARE(Rows(*w->SG1), kOpenedRows);
+        QCOMPARE(w->UsedRows(), 5);
+        QVERIFY(w->ChangeCount() > 0);
+        QVERIFY(FileCommandsEnabled(*w));
+        QCOMPARE(w->HC1->SectionText(), Log());
+        QCOMPARE(w->SaveDialog1.FileName, Log());
+
+        // The restored log goes on being recorded in the same record.
+        w->Recovery()->WaitForDisk();
+        QCOMPARE(QDir(State()).entryList(QStringList{"rec.*"}, QDir::Dirs).size(), 1);
+
+        dialogs.clear();
+        dialogs.AnswerFile(Log());
+        if (asksAtSave)
+            dialogs.AnswerMessage(mb::IDYES);
+        w->mnFileSave->Click();
+        QCOMPARE(dialogs.askedOf(ScriptedDialogs::Kind::Message).size(), size_t(asksAtSave));
+        QCOMPARE(ReadFileBytes(Log()), kOpenedSaved);
+        QCOMPARE(w->ChangeCount(), 0);
+        w->Recovery()->WaitForDisk();
+        QCOMPARE(Entries(State()), QStringList{});
+    }
+
+    // Text typed into a cell and not yet committed, in a log never saved.
+    void typedTextOfUnnamedLog() {
+        QVERIFY(Killed(Child("unnamed", State(), Log())));
+        auto w = Start();
+        ScriptedDialogs dialogs;
+        dialogs.AnswerMessage(mb::IDYES);
+        w->OfferRecoveredLogs();
+        QVERIFY(dialogs.asked()[0].text.startsWith(
+            QStringLiteral("保存されずに終了したログがあります（名前のないログ、")));
+        QCOMPARE(Rows(*w->SG1), (QStringList{QStringLiteral("デート|ログ|メモ"),
+                                             QStringLiteral("2001/05/12 9:05:33|hello|")}));
+        QCOMPARE(w->UsedRows(), 2);
+        QVERIFY(w->ChangeCount() > 0);
+        QCOMPARE(w->HC1->SectionText(), QString());
+        // Unsaved: the question comes at the end; No leaves nothing behind.
+        dialogs.clear();
+        dialogs.AnswerMessage(mb::IDNO);
+        w->DestroyForm();
+        QCOMPARE(dialogs.askedOf(ScriptedDialogs::Kind::Message).size(), size_t{1});
+        QCOMPARE(Entries(State()), QStringList{});
+    }
+
+    // No deletes the record; the window stays as a start leaves it.
+    void declined() {
+        QVERIFY(Killed(Child("unnamed", State(), Log())));
+        auto w = Start();
+        ScriptedDialogs dialogs;
+        dialogs.AnswerMessage(mb::IDNO);
+        w->OfferRecoveredLogs();
+        QCOMPARE(dialogs.asked().size(), size_t{1});
+        QCOMPARE(w->UsedRows(), 1);
+        QCOMPARE(w->ChangeCount(), 0);
+        QCOMPARE(Rows(*w->SG1),
+                 (QStringList{QStringLiteral("デート|ログ|メモ"), QStringLiteral("||")}));
+        QCOMPARE(Entries(State()), QStringList{});
+    }
+
+    // Two dead records: offered oldest first; after a No the next is offered; after a
+    // Yes the rest wait for the next start.
+    void several_data() {
+        QTest::addColumn<QList<int>>("answers");
+        QTest::addColumn<int>("asked");
+        QTest::addColumn<int>("usedRows");
+        QTest::addColumn<int>("deadAfter");
+        QTest::newRow("Yes to the first") << QList<int>{mb::IDYES} << 1 << 2 << 1;
+        QTest::newRow("No, then Yes") << QList<int>{mb::IDNO, mb::IDYES} << 2 << 5 << 0;
+        QTest::newRow("No to both") << QList<int>{mb::IDNO, mb::IDNO} << 2 << 1 << 0;
+    }
+    void several() {
+        QFETCH(QList<int>, answers);
+        QFETCH(int, asked);
+        QFETCH(int, usedRows);
+        QFETCH(int, deadAfter);
+        QVERIFY(Killed(Child("unnamed", State(), Log())));
+        QTest::qWait(20); // the second record's last change comes later
+        QVERIFY(Killed(Child("opened", State(), Log())));
+        auto w = Start();
+        ScriptedDialogs dialogs;
+        for (int a : answers)
+            dialogs.AnswerMessage(a);
+        w->OfferRecoveredLogs();
+        QCOMPARE(int(dialogs.asked().size()), asked);
+        QVERIFY(dialogs.asked()[0].text.contains(QStringLiteral("名前のないログ")));
+        QCOMPARE(w->UsedRows(), usedRows);
+        QCOMPARE(int(recovery::FindDeadRecords(State()).size()), deadAfter);
+    }
+
+    // A save, a No at the question of a close, an open or the end, and a close with
+    // nothing unsaved: no record is left.
+    void nothingLeft_data() {
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("save") << "save";
+        QTest::newRow("close, No") << "close";
+        QTest::newRow("open another, No") << "open";
+        QTest::newRow("end, No") << "end";
+    }
+    void nothingLeft() {
+        QFETCH(QString, ending);
+        auto w = Start();
+        ScriptedDialogs dialogs;
+        dialogs.AnswerFile(Log());
+        w->Open1->Click();
+        w->sbNewItem->click();
+        SetCellText(*w->SG1, 2, 1, QStringLiteral("メモ"));
+        w->Recovery()->WaitForDisk();
+        QCOMPARE(QDir(State()).entryList(QStringList{"rec.*"}, QDir::Dirs).size(), 1);
+        if (ending == u"save") {
+            dialogs.AnswerFile(Log());
+            w->mnFileSave->Click();
+        } else if (ending == u"close") {
+            dialogs.AnswerMessage(mb::IDNO);
+            w->mnLogClose->Click();
+        } else if (ending == u"open") {
+            dialogs.AnswerMessage(mb::IDNO);
+            dialogs.AnswerFile(Log());
+            w->Open1->Click();
+        } else {
+            dialogs.AnswerMessage(mb::IDNO);
+            w->DestroyForm();
+        }
+        QCOMPARE(dialogs.pendingAnswers(), 0);
+        w->Recovery()->WaitForDisk();
+        QCOMPARE(Entries(State()), QStringList{});
+        w->DestroyForm();
+        QCOMPARE(Entries(State()), QStringList{});
+    }
+
+    // Another program changed the file after the open: replaced, rewritten in place or
+    // deleted. A save to the same name asks first where the file is not the one read;
+    // No writes nothing and leaves the log unsaved; another name asks nothing.
+    void changedOnDisk_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("saveAs");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("replaced, No") << "replaced"
+                                      << "log.csv" << mb::IDNO << true << false;
+        QTest::newRow("replaced, Yes") << "replaced"
+                                       << "log.csv" << mb::IDYES << true << true;
+        QTest::newRow("rewritten in place, No") << "inplace"
+                                                << "log.csv" << mb::IDNO << true << false;
+        QTest::newRow("deleted") << "deleted"
+                                 << "log.csv" << 0 << false << true;
+        QTest::newRow("unchanged") << "none"
+                                   << "log.csv" << 0 << false << true;
+        QTest::newRow("replaced, saved under another name") << "replaced"
+                                                            << "other.csv" << 0 << false << true;
+    }
+    void changedOnDisk() {
+        QFETCH(QString, change);
+        QFETCH(QString, saveAs);
+        QFETCH(int, answer);
+        QFETCH(bool, asked);
+        QFETCH(bool, written);
+        auto w = MakeTestWindow();
+        ScriptedDialogs dialogs;
+        dialogs.AnswerFile(Log());
+        w->Open1->Click();
+        SetCellText(*w->SG1, 2, 1, QStringLiteral("z"));
+        w->SG1->SetRow(2);
+        w->pmRowDel->Click();
+        const QByteArray theirs = "their,own,bytes\r\n";
+        if (change == u"replaced") {
+            WriteFileBytes(FDir->filePath("new"), theirs);
+            QVERIFY(::rename(QFile::encodeName(FDir->filePath("new")), QFile::encodeName(Log())) ==
+                    0);
+        } else if (change == u"inplace") {
+            WriteFileBytes(Log(), theirs);
+        } else if (change == u"deleted") {
+            QVERIFY(QFile::remove(Log()));
+        }
+        const QByteArray before = ReadFileBytes(Log());
+        dialogs.AnswerFile(FDir->filePath(saveAs));
+        if (asked)
+            dialogs.AnswerMessage(answer);
+        w->mnFileSave->Click();
+        const auto questions = dialogs.askedOf(ScriptedDialogs::Kind::Message);
+        QCOMPARE(questions.size(), size_t(asked));
+        if (asked) {
+            QCOMPARE(questions[0].text, kChanged);
+            QCOMPARE(questions[0].style, mb::ICONEXCLAMATION | mb::YESNO);
+        }
+        const QByteArray saved = "2001/01/01,a,z\r\n2001/01/03,c,z\r\n";
+        QCOMPARE(ReadFileBytes(FDir->filePath(saveAs)), written ? saved : before);
+        QCOMPARE(w->ChangeCount() > 0, !written);
+        // Saved: the file as written is the one remembered, and the next save asks nothing.
+        if (written) {
+            dialogs.clear();
+            dialogs.AnswerFile(FDir->filePath(saveAs));
+            w->mnFileSave->Click();
+            QCOMPARE(dialogs.askedOf(ScriptedDialogs::Kind::Message).size(), size_t{0});
+        }
+    }
+
+    // The log file rewritten by another program between the open and the first change:
+    // the record's base is then the rows in memory, not the file as it is now.
+    void fileChangedBeforeFirstChange() {
+        {
+            auto w = Start();
+            ScriptedDialogs dialogs;
+            dialogs.AnswerFile(Log());
+            w->Open1->Click();
+            WriteFileBytes(Log(), "someone else's,bytes,here\r\n");
+            SetCellText(*w->SG1, 1, 3, QStringLiteral("mine"));
+            w->Recovery()->WaitForDisk();
+            QCoreApplication::processEvents(); // the copy found the file changed
+            w->Recovery()->WaitForDisk();
+        } // gone without its end, as in a crash
+        auto w = Start();
+        ScriptedDialogs dialogs;
+        dialogs.AnswerMessage(mb::IDYES);
+        w->OfferRecoveredLogs();
+        QCOMPARE(
+            Rows(*w->SG1),
+            (QStringList{QStringLiteral("デート|ログ|メモ"), QStringLiteral("2001/01/01|a|x"),
+                         QStringLiteral("2001/01/02|b|y"), QStringLiteral("2001/01/03|mine|z")}));
+        QCOMPARE(w->UsedRows(), 4);
+    }
+
+    // A state folder that can't be made: said once at start, and the window works on.
+    void stateFolderUnusable() {
+        WriteFileBytes(FDir->filePath("file"), "x");
+        auto w = MakeTestWindow();
+        w->StartRecovery(FDir->filePath("file/quillbook"));
+        ScriptedDialogs dialogs;
+        dialogs.AnswerMessage(mb::IDOK);
+        w->OfferRecoveredLogs();
+        w->sbNewItem->click();
+        w->Recovery()->WaitForDisk();
+        QCoreApplication::processEvents();
+        dialogs.AnswerFile(Log());
+        w->mnFileSave->Click();
+        w->sbNewItem->click();
+        w->Recovery()->WaitForDisk();
+        QCoreApplication::processEvents();
+        const auto said = dialogs.askedOf(ScriptedDialogs::Kind::Message);
+        QCOMPARE(said.size(), size_t{1});
+        QCOMPARE(said[0].text,
+                 QStringLiteral("保存されていない変更の記録を残せません。"
+                                "保存せずにプログラムが終了すると、変更は失われます。"));
+        QCOMPARE(ReadFileBytes(Log()), QByteArray("\"2001/05/12 9:05:33\",\" \",\" \"\r\n"));
+    }
+
+    // An ordinary user (an unused uid) whose home folder can't be written.
+    void readOnlyHomeAsUser() {
+        if (::geteuid() != 0)
+            QSKIP("needs root to change to another user");
+        const QString home = FDir->filePath(QStringLiteral("home"));
+        QVERIFY(QDir().mkpath(home));
+        QVERIFY(::chmod(QFile::encodeName(FDir->path()), 0755) == 0);
+        QVERIFY(::chmod(QFile::encodeName(home), 0555) == 0);
+        qputenv("HOME", QFile::encodeName(home));
+        qunsetenv("XDG_STATE_HOME");
+        const int status =
+            Child("readonly-home", State(), Log(),
+                  {QStringLiteral("/usr/bin/setpriv"), QStringLiteral("--reuid=48151"),
+                   QStringLiteral("--regid=48151"), QStringLiteral("--clear-groups")});
+        QVERIFY2(WIFEXITED(status) && WEXITSTATUS(status) == 0,
+                 qPrintable(QString::number(status)));
+        QCOMPARE(Entries(home), QStringList{});
+    }
+};
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet("RECOVERY_CHILD"))
+        return RunChild();
+    RecoveryWindowTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_recoverywindow.moc"
