@@ -318,6 +318,10 @@ void TFmMein::Open1Click(QObject*) {
 }
 
 void TFmMein::OpenGivenLog(const QString& FileName) {
+    // A drop or the start's request still queued when the program ends finds the form
+    // asking its last question: the log is no longer to be replaced.
+    if (FDestroyed)
+        return;
     application::Run([&] {
         FWorkList->Clear();
         if (ConfirmSave(3) == mb::IDCANCEL)

@@ -6,11 +6,13 @@
 #include "TestWindow.h"
 
 #include "platform/widgets/HeaderControl.h"
+#include "platform/widgets/MenuItem.h"
 #include "platform/widgets/ToolBar.h"
 
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QTest>
 #include <QUrl>
@@ -65,6 +67,9 @@ private slots:
     void missingFileShowsError();
     void othersAreRefused_data();
     void othersAreRefused();
+    void dropPendingAtEndOpensNothing();
+    void editingCellLikeOpenCommand_data();
+    void editingCellLikeOpenCommand();
 
 private:
     QString FLog;
@@ -195,6 +200,62 @@ void DropOpenTest::othersAreRefused() {
     QCOMPARE(w->UsedRows(), 2);
     QCOMPARE(w->ChangeCount(), 1);
     QCOMPARE(w->HC1->SectionText(), QString());
+}
+
+// The program ended (its last question answered No) before a drop's open came round.
+void DropOpenTest::dropPendingAtEndOpensNothing() {
+    ScriptedDialogs dialogs;
+    auto w = MakeTestWindow();
+    w->sbNewItemND->click();
+    const auto data = Files({FLog});
+    QDragEnterEvent enter(QPoint(100, 60), Qt::CopyAction, data.get(), Qt::LeftButton,
+                          Qt::NoModifier);
+    QApplication::sendEvent(w.get(), &enter);
+    QDropEvent drop(QPointF(100, 60), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w.get(), &drop);
+    QVERIFY(drop.isAccepted());
+    dialogs.AnswerMessage(mb::IDNO);
+    w->mnPRGEND->Click();
+    w->DestroyForm();
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(dialogs.askedOf(ScriptedDialogs::Kind::Message).size(), size_t(1));
+    QCOMPARE(dialogs.askedOf(ScriptedDialogs::Kind::Message)[0].style,
+             mb::ICONEXCLAMATION | mb::YESNO);
+    QCOMPARE(w->UsedRows(), 2);
+}
+
+// A drop while a cell is being edited does to the edit what the open command does: the
+// question counts it, and the opened log replaces it.
+void DropOpenTest::editingCellLikeOpenCommand_data() {
+    QTest::addColumn<bool>("drop");
+    QTest::newRow("open command") << false;
+    QTest::newRow("drop") << true;
+}
+
+void DropOpenTest::editingCellLikeOpenCommand() {
+    QFETCH(bool, drop);
+    ScriptedDialogs dialogs;
+    auto w = MakeTestWindow();
+    w->SG1->setFocus();
+    QTest::keyClicks(w->SG1, QStringLiteral("a"));
+    QTest::keyClicks(w->SG1->Editor(), QStringLiteral("b"));
+    QVERIFY(w->SG1->EditorOpen());
+    dialogs.AnswerMessage(mb::IDNO);
+    if (drop) {
+        QVERIFY(DragAndDrop(*w, *Files({FLog})));
+    } else {
+        dialogs.AnswerFile(FLog);
+        QTest::mouseClick(w->sbFileOpen, Qt::LeftButton);
+    }
+    const QStringList opened{QStringLiteral("会議"), QStringLiteral("発注")};
+    QCOMPARE(dialogs.askedOf(ScriptedDialogs::Kind::Message).size(), size_t(1));
+    QCOMPARE(LogColumn(*w), opened);
+    QCOMPARE(w->ChangeCount(), 0);
+    // Ending the edit afterwards brings the typed text into neither log.
+    if (w->SG1->EditorOpen())
+        QTest::keyClick(w->SG1->Editor(), Qt::Key_Return);
+    QCOMPARE(LogColumn(*w), opened);
+    QCOMPARE(w->ChangeCount(), 0);
 }
 
 QTEST_MAIN(DropOpenTest)
