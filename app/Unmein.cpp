@@ -18,15 +18,21 @@
 #include "storage/RecoveryJournal.h"
 #include "storage/RecoveryStore.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPainter>
+#include <QUrl>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -49,6 +55,32 @@ QIcon ToolImage(int index) {
     return QIcon(QStringLiteral(":/resources/icons/") + QLatin1String(files[index]));
 }
 
+// The log a drop brings: exactly one local file that is not a folder, offered for
+// copying (a drop taken as a move would let the file manager delete the file). Empty
+// for anything else, and while a dialog of the program is open.
+QString DroppedLog(const QDropEvent& event) {
+    if (!(event.possibleActions() & Qt::CopyAction) || QApplication::activeModalWidget())
+        return QString();
+    const QMimeData* data = event.mimeData();
+    if (!data || !data->hasUrls())
+        return QString();
+    const QList<QUrl> urls = data->urls();
+    if (urls.size() != 1 || !urls.first().isLocalFile())
+        return QString();
+    const QString name = urls.first().toLocalFile();
+    if (name.isEmpty() || QFileInfo(name).isDir())
+        return QString();
+    return name;
+}
+
+// Shows the drag's pointer as a copy over the window only when the drop would open.
+void AnswerDrag(QDragMoveEvent& event) {
+    if (DroppedLog(event).isEmpty())
+        return event.ignore();
+    event.setDropAction(Qt::CopyAction);
+    event.accept();
+}
+
 } // namespace
 
 TFmMein::TFmMein(QWidget* parent)
@@ -62,6 +94,7 @@ TFmMein::TFmMein(QWidget* parent)
     OpenDialog1.Filter = kLogFilter;
     SaveDialog1.Filter = kLogFilter;
     FormCreate(this);
+    setAcceptDrops(true);
     // As designed: the client area below the menu bar, at its place on the screen.
     resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
     move(127, 39);
@@ -211,6 +244,26 @@ void TFmMein::closeEvent(QCloseEvent* event) {
         QCoreApplication::quit();
 }
 
+void TFmMein::dragEnterEvent(QDragEnterEvent* event) {
+    AnswerDrag(*event);
+}
+
+void TFmMein::dragMoveEvent(QDragMoveEvent* event) {
+    AnswerDrag(*event);
+}
+
+void TFmMein::dropEvent(QDropEvent* event) {
+    const QString name = DroppedLog(*event);
+    if (name.isEmpty())
+        return event->ignore();
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    // Opened once the drop has ended: the save question or an error box must not keep
+    // the file manager's drag waiting for its answer.
+    QMetaObject::invokeMethod(
+        this, [this, name] { OpenGivenLog(name); }, Qt::QueuedConnection);
+}
+
 void TFmMein::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
     // The toolbar and the header bar span the client width; the grid keeps its place.
@@ -274,6 +327,26 @@ void TFmMein::Open1Click(QObject*) {
     OpenDialog1.FilterIndex = 1;
     if (!OpenDialog1.Execute())
         return;
+    OpenNamedLog(OpenDialog1.FileName);
+}
+
+void TFmMein::OpenGivenLog(const QString& FileName) {
+    // A drop or the start's request still queued when the program ends finds the form
+    // asking its last question: the log is no longer to be replaced.
+    if (FDestroyed)
+        return;
+    application::Run([&] {
+        FWorkList->Clear();
+        if (ConfirmSave(3) == mb::IDCANCEL)
+            return;
+        OpenNamedLog(FileName);
+    });
+}
+
+void TFmMein::OpenNamedLog(const QString& FileName) {
+    // The name stands where the open dialog's choice stands: the header bar shows it and
+    // the next open dialog starts from it.
+    OpenDialog1.FileName = FileName;
     // Read before anything is cleared, so a file that can't be read leaves the log shown
     // and its pending changes as they were.
     FWorkList->LoadFromFile(OpenDialog1.FileName);

@@ -38,6 +38,11 @@ public:
     // Ends the message loop when the window closes (the running program, not tests).
     void SetQuitOnClose(bool quit) { FQuitOnClose = quit; }
 
+    // Opens a log named from outside the window (the command line, a file dropped on
+    // it) as the open command opens the one picked in its dialog, the question about
+    // unsaved changes first. An error is shown as a command's is.
+    void OpenGivenLog(const QString& FileName);
+
     // Program end: hides the window, then asks about unsaved changes and frees the
     // work list. Runs once.
     void DestroyForm();
@@ -116,6 +121,10 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // One file dropped from a file manager opens as a log.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void CreateControls();
@@ -125,6 +134,8 @@ private:
     // Yes did not end in a saved file; a failed save raises its error.
     int ConfirmSave(int Kind);
     void SaveLog();
+    // The open command's steps after its dialog, for the file named.
+    void OpenNamedLog(const QString& FileName);
     void GridToList();
     void FillGridFromList();
     void ClearGrid();

@@ -1,3 +1,4 @@
+#include "app/CommandLine.h"
 #include "app/Unmein.h"
 #include "platform/Application.h"
 #include "storage/RecoveryStore.h"
@@ -5,11 +6,41 @@
 #include "Version.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QTimer>
 #include <QTranslator>
+#include <cstdio>
+
+namespace {
+
+// The arguments decoded as the application object would decode them, for reading
+// before it exists.
+QStringList ProgramArguments(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
+void Print(std::FILE* stream, const QString& text) {
+    if (!text.isEmpty())
+        std::fputs(text.toLocal8Bit().constData(), stream);
+    std::fflush(stream);
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
+    // Read before the application object exists: --help and --version answer without a
+    // display, and a mistyped option never opens a window.
+    const CommandLine command = ParseCommandLine(ProgramArguments(argc, argv), QDir::currentPath());
+    Print(stdout, command.standardOutput);
+    Print(stderr, command.standardError);
+    if (!command.startWindow)
+        return command.exitCode;
+
     application::IgnoreFileSizeLimitSignal();
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Quillbook"));
@@ -38,6 +69,14 @@ int main(int argc, char** argv) {
     // else, and this run's own unsaved changes are recorded from here on.
     form->StartRecovery(recovery::DefaultStateFolder());
     form->OfferRecoveredLogs();
+
+    // Once the window shows, the log named on the command line opens as the open
+    // command would open it, so a missing file's error stands over the window. What
+    // else the start offers the user comes before this step.
+    if (!command.logFile.isEmpty()) {
+        const QString logFile = command.logFile;
+        QTimer::singleShot(0, form, [form, logFile] { form->OpenGivenLog(logFile); });
+    }
 
     app.exec();
     form->DestroyForm();

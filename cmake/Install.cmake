@@ -12,6 +12,11 @@ install(FILES ${QUILL_DESKTOP_DIR}/${QUILL_APP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${QUILL_DESKTOP_DIR}/${QUILL_APP_ID}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+# The type of ".qbk" logs. On a Debian system the MIME and launcher databases are
+# rebuilt by the file triggers of shared-mime-info and desktop-file-utils when the
+# package puts files into, or takes them out of, these two folders.
+install(FILES ${QUILL_DESKTOP_DIR}/${QUILL_APP_ID}.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
 
 # The icon theme gets the SVG as its scalable size and, for desktops and panels that
 # only take bitmaps, PNGs rendered from the same SVG by the same Qt the program uses.

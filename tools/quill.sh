@@ -11,6 +11,8 @@ packages=(build-essential cmake qt6-base-dev qt6-svg-dev qt6-translations-l10n
           qt6-base-private-dev
           fonts-ipafont-gothic xvfb xauth xdotool python3
           xclip imagemagick desktop-file-utils appstream file
+          # the MIME type of logs checked and opened as a desktop opens it
+          shared-mime-info libxml2-utils xdg-utils libfile-mimeinfo-perl
           # the end-to-end tests' input method and screen-reader client
           dbus ibus ibus-mozc libnss-wrapper
           at-spi2-core python3-gi gir1.2-atspi-2.0)

@@ -162,7 +162,13 @@ start_program() {
     app_pid=$!
     wait_until 30 "main window" main_window_or_end
     program_ended && fail "the program ended before its window appeared"
-    main_window=$(window_of_program '^Quillbook v1\.11$')
+    attach_main_window "$(window_of_program '^Quillbook v1\.11$')"
+}
+
+# Takes WINDOW as the program's main window: gives it the keyboard focus and finds where
+# its client area begins.
+attach_main_window() { # WINDOW
+    main_window=$1
     focus_main_window
     # The window is the menu bar over a 232-pixel client area; the toolbar buttons sit
     # at fixed places in that client area.

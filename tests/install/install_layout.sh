@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the built tree into a scratch prefix and checks what a desktop finds there:
-# exactly the expected files, icons of the sizes their folders name, and a launcher
-# and AppStream metainfo that the freedesktop and AppStream validators accept.
+# exactly the expected files, icons of the sizes their folders name, a launcher and
+# AppStream metainfo that the freedesktop and AppStream validators accept, and a MIME
+# type for ".qbk" logs that the MIME and launcher databases take up.
 #
 #   install_layout.sh CMAKE BUILD_DIR SOURCE_DIR
 #
@@ -35,7 +36,8 @@ share/icons/hicolor/32x32/apps/io.github.quillbook.Quillbook.png
 share/icons/hicolor/48x48/apps/io.github.quillbook.Quillbook.png
 share/icons/hicolor/64x64/apps/io.github.quillbook.Quillbook.png
 share/icons/hicolor/scalable/apps/io.github.quillbook.Quillbook.svg
-share/metainfo/io.github.quillbook.Quillbook.metainfo.xml'
+share/metainfo/io.github.quillbook.Quillbook.metainfo.xml
+share/mime/packages/io.github.quillbook.Quillbook.xml'
 actual=$(cd "$prefix" && find . -type f -printf '%P\n' | LC_ALL=C sort)
 [ "$actual" == "$expected" ] || fail "installed files differ:
 $(diff <(echo "$expected") <(echo "$actual") || true)"
@@ -62,8 +64,13 @@ check_png 128 0000008000000080
 check_png 256 0000010000000100
 
 desktop=$prefix/share/applications/io.github.quillbook.Quillbook.desktop
-grep -qx 'Exec=quillbook' "$desktop" || fail "the launcher does not run plain 'quillbook'"
+grep -qx 'Exec=quillbook %f' "$desktop" || fail "the launcher does not run 'quillbook %f'"
 grep -qx 'Icon=io.github.quillbook.Quillbook' "$desktop" || fail "the launcher names another icon"
+grep -qx 'MimeType=application/x-quillbook-log;text/csv;' "$desktop" ||
+    fail "the launcher does not offer itself for .qbk logs and CSV files"
+mime=$prefix/share/mime/packages/io.github.quillbook.Quillbook.xml
+cmp -s "$mime" "$source/resources/desktop/io.github.quillbook.Quillbook.xml" ||
+    fail "the MIME package file is not the program's"
 
 skipped=()
 if command -v desktop-file-validate >/dev/null 2>&1; then
@@ -78,8 +85,46 @@ if command -v appstreamcli >/dev/null 2>&1; then
 else
     skipped+=(appstreamcli)
 fi
+if command -v xmllint >/dev/null 2>&1; then
+    xmllint --noout "$mime" || fail "xmllint rejects the MIME package file"
+else
+    skipped+=(xmllint)
+fi
+# The databases a desktop reads, built from the prefix as the package's triggers build
+# them from /usr/share: the type with its glob, comments and icon, and the launcher
+# listed for it.
+if command -v update-mime-database >/dev/null 2>&1; then
+    # (the prefix as a data folder, or it warns that no program would look there)
+    XDG_DATA_DIRS=$prefix/share update-mime-database "$prefix/share/mime" >"$work/mime.log" 2>&1 ||
+        fail "update-mime-database failed: $(cat "$work/mime.log")"
+    [ ! -s "$work/mime.log" ] || fail "update-mime-database complains: $(cat "$work/mime.log")"
+    grep -qx 'application/x-quillbook-log:\*\.qbk' "$prefix/share/mime/globs" ||
+        fail "the MIME database has no *.qbk glob: $(cat "$prefix/share/mime/globs")"
+    grep -qx 'application/x-quillbook-log:io.github.quillbook.Quillbook' \
+        "$prefix/share/mime/icons" || fail "the MIME database has no icon for the type"
+    grep -qx 'application/x-quillbook-log text/plain' "$prefix/share/mime/subclasses" ||
+        fail "the type is not a kind of text/plain"
+    type_xml=$prefix/share/mime/application/x-quillbook-log.xml
+    grep -q '<comment>Quillbook log</comment>' "$type_xml" || fail "no English comment"
+    grep -q '<comment xml:lang="ja">Quillbook ログファイル</comment>' "$type_xml" ||
+        fail "no Japanese comment"
+else
+    skipped+=(update-mime-database)
+fi
+if command -v update-desktop-database >/dev/null 2>&1; then
+    update-desktop-database "$prefix/share/applications" ||
+        fail "update-desktop-database failed"
+    cache=$prefix/share/applications/mimeinfo.cache
+    grep -qx 'application/x-quillbook-log=io.github.quillbook.Quillbook.desktop;' "$cache" ||
+        fail "the launcher database lists no launcher for .qbk logs: $(cat "$cache")"
+    grep -qx 'text/csv=io.github.quillbook.Quillbook.desktop;' "$cache" ||
+        fail "the launcher database lists no launcher for CSV files"
+else
+    skipped+=(update-desktop-database)
+fi
 if [ ${#skipped[@]} -gt 0 ]; then
-    echo "SKIP: not installed: ${skipped[*]} (Debian: desktop-file-utils appstream)"
+    echo "SKIP: not installed: ${skipped[*]}" \
+        "(Debian: desktop-file-utils appstream libxml2-utils shared-mime-info)"
     exit 77
 fi
-echo "install layout, launcher and metainfo: ok"
+echo "install layout, launcher, metainfo and MIME type: ok"
