@@ -431,8 +431,10 @@ int Run(int argc, char** argv) {
     }
 
     // Each change taken back with Ctrl+Z and done again with Ctrl+Y, as the user does it,
-    // against the change itself above. The change (and for a redo its undo) comes first,
-    // untimed.
+    // beside the change itself timed again where its undo is timed: on filled rows near
+    // the top. (The rows deleted above are the empty ones inserted before them, cheaper to
+    // repaint.) The change is undone before the next one, untimed; for an undo the change,
+    // for a redo the change and its undo come first, untimed.
     auto undoKey = [&] {
         grid.setFocus();
         QTest::keyClick(&grid, Qt::Key_Z, Qt::ControlModifier);
@@ -457,21 +459,33 @@ int Run(int argc, char** argv) {
         };
     };
     struct Change {
+        const char* name;
         const char* undoName;
         const char* redoName;
         std::function<void()> make;
     };
     const Change changes[] = {
-        {"undo_delete_row", "redo_delete_row", onFirstRow([&] { form.pmRowDel->Click(); })},
-        {"undo_insert_row", "redo_insert_row", onFirstRow([&] { form.pmRowAdd->Click(); })},
-        {"undo_move_row", "redo_move_row", dragNextRow},
-        {"undo_edit_cell", "redo_edit_cell",
+        {"again_delete_row", "undo_delete_row", "redo_delete_row",
+         onFirstRow([&] { form.pmRowDel->Click(); })},
+        {"again_insert_row", "undo_insert_row", "redo_insert_row",
+         onFirstRow([&] { form.pmRowAdd->Click(); })},
+        {"again_move_row", "undo_move_row", "redo_move_row", dragNextRow},
+        {"again_edit_cell", "undo_edit_cell", "redo_edit_cell",
          [&] {
              toTopRow();
              editCell();
          }},
     };
     for (const Change& change : changes) {
+        if (want(change.name)) {
+            bool first = true;
+            Report(change.name, Best(change.name, quickRepeats, Start::AsLeft, change.make, [&] {
+                       if (!first)
+                           undoKey();
+                       first = false;
+                   }));
+            undoKey();
+        }
         const size_t steps = form.History().UndoCount();
         if (want(change.undoName))
             Report(change.undoName,
