@@ -28,13 +28,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPainter>
 #include <QUrl>
+#include <algorithm>
 #include <cstdlib>
 #include <unistd.h>
+#include <vector>
 
 TFmMein* FmMein = nullptr;
 
@@ -190,7 +193,12 @@ void TFmMein::CreateMenus() {
     pmRowAdd = item(PopupMenu1, QStringLiteral("行挿入"));
     pmRowDel = item(PopupMenu1, QStringLiteral("行削除"));
     pmDateEdit = item(PopupMenu1, QStringLiteral("デート編集"));
+    PopupMenu1->addSeparator();
+    pmUndo = item(PopupMenu1, QStringLiteral("元に戻す"));
+    pmRedo = item(PopupMenu1, QStringLiteral("やり直し"));
     SG1->SetPopupMenu(PopupMenu1);
+    FHistory.OnChange = [this] { UpdateUndoCommands(); };
+    SG1->installEventFilter(this);
 
     Open1->OnClick = [this](QObject* s) { Open1Click(s); };
     mnLogClose->OnClick = [this](QObject* s) { mnLogCloseClick(s); };
@@ -206,6 +214,8 @@ void TFmMein::CreateMenus() {
     pmRowAdd->OnClick = [this](QObject* s) { pmRowAddClick(s); };
     pmRowDel->OnClick = [this](QObject* s) { pmRowDelClick(s); };
     pmDateEdit->OnClick = [this](QObject* s) { pmDateEditClick(s); };
+    pmUndo->OnClick = [this](QObject* s) { pmUndoClick(s); };
+    pmRedo->OnClick = [this](QObject* s) { pmRedoClick(s); };
 }
 
 // ---- start and end ----
@@ -220,6 +230,7 @@ void TFmMein::FormCreate(QObject*) {
     FChangeCount = 0;
     FWorkList = std::make_unique<TLightStrings>();
     FWorkList->Clear();
+    StartHistory();
 }
 
 void TFmMein::SetFileCommandsEnabled(bool value) {
@@ -363,6 +374,7 @@ void TFmMein::OpenNamedLog(const QString& FileName) {
     FChangeCount = 0;
     FLogPath = OpenDialog1.FileName;
     RecoveryClean(true);
+    StartHistory();
 }
 
 void TFmMein::FillGridFromList() {
@@ -397,6 +409,7 @@ void TFmMein::SaveLog() {
         posixfile::FileIdentity written;
         FWorkList->SaveToFile(SaveDialog1.FileName, &written);
         FChangeCount = 0;
+        MarkSaved();
         ShowPath(SaveDialog1.FileName);
         FLogPath = SaveDialog1.FileName;
         FLogIdentity = written;
@@ -440,6 +453,7 @@ void TFmMein::mnLogCloseClick(QObject*) {
     FLogPath.clear();
     FLogIdentity = {};
     RecoveryClean(false);
+    StartHistory();
 }
 
 void TFmMein::ClearGrid() {
@@ -528,6 +542,8 @@ bool TFmMein::RestoreRecord(recovery::DeadRecord& record) {
     HC1->SetSectionText(w.headerText);
     FLogPath = w.logPath;
     FLogIdentity = w.logIdentity;
+    // Nothing the user does from here takes the log back to a saved state by undo.
+    FHistory.ClearUnsaved();
     FRecovery->Adopt(record);
     return true;
 }
@@ -547,6 +563,7 @@ void TFmMein::sbNewItemClick(QObject* Sender) {
     const std::string stamp =
         Sender == sbNewItem ? DateTimeToStr(FClock(), FFormatSettings) : std::string(" ");
     const int u = FUsedRows;
+    std::string placeholderStamp = u == 1 ? std::string(SG1->Cell(0, 1)) : std::string();
     SG1->SetCell(0, u, stamp);
     if (u == 1) {
         // The first entry takes over the placeholder row with whatever was typed into it.
@@ -561,6 +578,10 @@ void TFmMein::sbNewItemClick(QObject* Sender) {
         SG1->SetCol(1);
         SG1->SetRow(u);
     }
+    if (u == 1)
+        FHistory.CellChanged(0, 1, std::move(placeholderStamp), stamp, 1, 2, 1, true);
+    else
+        FHistory.RowInserted(u, {stamp, {}, {}}, u, u + 1, 1, true);
     ++FChangeCount;
     if (FChangeCount == 1)
         SetFileCommandsEnabled(true);
@@ -569,30 +590,63 @@ void TFmMein::sbNewItemClick(QObject* Sender) {
 void TFmMein::pmRowAddClick(QObject*) {
     if (SG1->RowCount() == 2)
         return;
-    rowops::InsertRow(*SG1, SG1->Row());
+    const int row = SG1->Row();
+    rowops::InsertRow(*SG1, row);
     ++FUsedRows;
+    FHistory.RowInserted(row, {}, FUsedRows - 1, FUsedRows, 0, false);
     ++FChangeCount;
 }
 
 void TFmMein::pmRowDelClick(QObject*) {
     if (SG1->RowCount() == 2)
         return;
-    rowops::DeleteRow(*SG1, SG1->Row());
+    const int row = SG1->Row();
+    std::vector<std::string> cells;
+    for (int c = 0; c < SG1->ColCount(); ++c)
+        cells.emplace_back(SG1->Cell(c, row));
+    rowops::DeleteRow(*SG1, row);
     --FUsedRows;
+    FHistory.RowDeleted(row, std::move(cells), FUsedRows + 1, FUsedRows);
     ++FChangeCount;
 }
 
-void TFmMein::SG1RowMoved(int, int) {
+void TFmMein::SG1RowMoved(int FromIndex, int ToIndex) {
+    FHistory.RowMoved(FromIndex, ToIndex);
     ++FChangeCount;
 }
 
-void TFmMein::SG1GetEditText(int, int, std::string& Value) {
+void TFmMein::SG1GetEditText(int ACol, int ARow, std::string& Value) {
     FEditBefore = Value;
+    // A load ends the edit before it: the editor follows the current cell to another
+    // cell, or the program wrote the cell under it.
+    EndCellEdit();
+    FCellEditOpen = true;
+    FCellEditCol = ACol;
+    FCellEditRow = ARow;
+    FCellEditFrom = Value;
+    FCellEditText = Value;
 }
 
 void TFmMein::SG1SetEditText(int, int, const std::string& Value) {
     if (Value != FEditBefore)
         ++FChangeCount;
+    if (FCellEditOpen)
+        FCellEditText = Value;
+    // The editor reports once more as it closes.
+    if (!SG1->EditorOpen())
+        EndCellEdit();
+}
+
+void TFmMein::EndCellEdit() {
+    if (!FCellEditOpen)
+        return;
+    FCellEditOpen = false;
+    if (FCellEditText == FCellEditFrom)
+        return;
+    FHistory.CellChanged(FCellEditCol, FCellEditRow, std::move(FCellEditFrom),
+                         std::move(FCellEditText), 0, 0, FCellEditCol, false);
+    FCellEditFrom.clear();
+    FCellEditText.clear();
 }
 
 void TFmMein::SG1DrawCell(QPainter& Canvas, int Col, int Row, const QRect& Rect, int) {
@@ -605,12 +659,80 @@ void TFmMein::pmDateEditClick(QObject*) {
     const auto stamp = EditStamp(this, SG1->Cell(0, row), FFormatSettings, FClock().Year);
     if (!stamp)
         return;
+    std::string before(SG1->Cell(0, row));
+    const int usedBefore = FUsedRows;
     SG1->SetCell(0, row, *stamp);
     ++FChangeCount;
     if (FUsedRows == 1)
         FUsedRows = 2;
+    FHistory.CellChanged(0, row, std::move(before), *stamp, usedBefore, FUsedRows, 0, true);
     if (FChangeCount == 1)
         SetFileCommandsEnabled(true);
+}
+
+// ---- undo and redo ----
+
+void TFmMein::StartHistory() {
+    FHistory.Clear();
+    FCleanCommandsEnabled = sbFileSave->isEnabled();
+}
+
+void TFmMein::MarkSaved() {
+    FHistory.MarkClean();
+    FCleanCommandsEnabled = sbFileSave->isEnabled();
+}
+
+void TFmMein::UpdateUndoCommands() {
+    pmUndo->SetEnabled(FHistory.CanUndo());
+    pmRedo->SetEnabled(FHistory.CanRedo());
+}
+
+void TFmMein::pmUndoClick(QObject*) {
+    UndoRedo(true);
+}
+
+void TFmMein::pmRedoClick(QObject*) {
+    UndoRedo(false);
+}
+
+void TFmMein::UndoRedo(bool undo) {
+    // An open editor's edit is not yet a step, and replaying one under it would load the
+    // editor in the middle of the step.
+    if (SG1->EditorOpen() || !(undo ? FHistory.CanUndo() : FHistory.CanRedo()))
+        return;
+    const UndoHistory::Place place =
+        undo ? FHistory.Undo(*SG1, FUsedRows) : FHistory.Redo(*SG1, FUsedRows);
+    if (place.col >= SG1->FixedCols())
+        SG1->SetCol(place.col);
+    SG1->SetRow(std::min(place.row, SG1->RowCount() - 1));
+    SG1->ScrollIntoView(SG1->Col(), SG1->Row());
+    if (FHistory.AtCleanPoint()) {
+        // The log is as it was opened, saved or started: nothing to ask about, and the
+        // file commands as they were then.
+        FChangeCount = 0;
+        SetFileCommandsEnabled(FCleanCommandsEnabled);
+        return;
+    }
+    ++FChangeCount;
+    // Redone, a new entry or a stamp counts as it did the first time.
+    if (!undo && place.stamp && FChangeCount == 1)
+        SetFileCommandsEnabled(true);
+}
+
+bool TFmMein::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == SG1 && event->type() == QEvent::KeyPress && !SG1->EditorOpen()) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+        const bool undo = key->key() == Qt::Key_Z && mods == Qt::ControlModifier;
+        const bool redo =
+            (key->key() == Qt::Key_Y && mods == Qt::ControlModifier) ||
+            (key->key() == Qt::Key_Z && mods == (Qt::ControlModifier | Qt::ShiftModifier));
+        if (undo || redo) {
+            application::Run([&] { UndoRedo(undo); });
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 // ---- text export ----

@@ -3,6 +3,7 @@
 // program. Handlers stay thin: they read the controls, call the log's logic in
 // storage/, editing/ and export/, and write the results back.
 
+#include "editing/UndoHistory.h"
 #include "platform/DateTime.h"
 #include "platform/dialogs/FileDialog.h"
 #include "platform/files/PosixFile.h"
@@ -62,6 +63,7 @@ public:
     int UsedRows() const { return FUsedRows; }
     const std::string& EditBefore() const { return FEditBefore; }
     const TLightStrings& WorkList() const { return *FWorkList; }
+    const UndoHistory& History() const { return FHistory; }
 
     // Controls (designer names).
     TToolBar* ToolBar1 = nullptr;
@@ -94,6 +96,8 @@ public:
     TMenuItem* pmRowAdd = nullptr;
     TMenuItem* pmRowDel = nullptr;
     TMenuItem* pmDateEdit = nullptr;
+    TMenuItem* pmUndo = nullptr;
+    TMenuItem* pmRedo = nullptr;
     TFileDialog OpenDialog1;
     TFileDialog SaveDialog1;
 
@@ -108,6 +112,8 @@ public:
     void pmRowAddClick(QObject* Sender);
     void pmRowDelClick(QObject* Sender);
     void pmDateEditClick(QObject* Sender);
+    void pmUndoClick(QObject* Sender);
+    void pmRedoClick(QObject* Sender);
     void SG1RowMoved(int FromIndex, int ToIndex);
     void SG1GetEditText(int ACol, int ARow, std::string& Value);
     void SG1SetEditText(int ACol, int ARow, const std::string& Value);
@@ -125,6 +131,8 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    // Ctrl+Z, Ctrl+Y and Ctrl+Shift+Z on the grid while its cell editor is closed.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void CreateControls();
@@ -148,6 +156,17 @@ private:
     recovery::WindowState RecoveryWindowState() const;
     bool RestoreRecord(recovery::DeadRecord& record);
     void SayNoRecoveryRecord();
+    // Undo and redo: the step replayed, the current cell moved to its change, the change
+    // count and the file commands following the history's clean point.
+    void UndoRedo(bool undo);
+    void UpdateUndoCommands();
+    // Ends the cell editor's present edit: a text that differs from the one the editor
+    // was loaded with becomes one step of the history.
+    void EndCellEdit();
+    // The history's clean point is the log as it is now; the file commands' state is
+    // kept with it, so returning there restores them.
+    void StartHistory();
+    void MarkSaved();
 
     std::unique_ptr<TLightStrings> FWorkList;
     int FUsedRows = 1;
@@ -160,6 +179,16 @@ private:
     QString FStateFolder;
     std::unique_ptr<recovery::LiveRecord> FRecovery;
     bool FSaidNoRecoveryRecord = false;
+    UndoHistory FHistory;
+    // Whether the file commands were enabled at the history's clean point.
+    bool FCleanCommandsEnabled = false;
+    // The cell editor's present edit: its cell, the text it was loaded with and its
+    // latest text. Open from a load until the editor leaves the cell.
+    bool FCellEditOpen = false;
+    int FCellEditCol = 0;
+    int FCellEditRow = 0;
+    std::string FCellEditFrom;
+    std::string FCellEditText;
 
     FormatSettings FFormatSettings = FormatSettings::Default();
     Clock FClock = SystemNow;

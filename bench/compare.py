@@ -30,11 +30,31 @@ COMMANDS = [
     ("insert_row", "insert a row at row 1"),
     ("delete_row", "delete row 1"),
     ("move_row", "move a row (drag)"),
+    ("edit_cell", "edit a cell (a key, Enter)"),
+    ("again_delete_row", "delete row 1, filled (beside its undo)"),
+    ("undo_delete_row", "undo: delete row 1 (Ctrl+Z)"),
+    ("redo_delete_row", "redo: delete row 1 (Ctrl+Y)"),
+    ("again_insert_row", "insert a row at row 1 (beside its undo)"),
+    ("undo_insert_row", "undo: insert a row at row 1"),
+    ("redo_insert_row", "redo: insert a row at row 1"),
+    ("again_move_row", "move a row (beside its undo)"),
+    ("undo_move_row", "undo: move a row"),
+    ("redo_move_row", "redo: move a row"),
+    ("again_edit_cell", "edit a cell (beside its undo)"),
+    ("undo_edit_cell", "undo: edit a cell"),
+    ("redo_edit_cell", "redo: edit a cell"),
     ("paint", "paint a screenful mid-log"),
 ]
 # Commands whose work does not grow with the log, and those that copy every row.
-CONSTANT = {"new_entry", "move_row", "paint"}
-ROW_COPY = {"insert_row", "delete_row"}
+CONSTANT = {"new_entry", "move_row", "edit_cell", "again_move_row", "again_edit_cell", "paint"}
+ROW_COPY = {"insert_row", "delete_row", "again_insert_row", "again_delete_row"}
+# Undo and redo, each against the change it takes back or does again.
+UNDONE = {
+    "undo_delete_row": "again_delete_row", "redo_delete_row": "again_delete_row",
+    "undo_insert_row": "again_insert_row", "redo_insert_row": "again_insert_row",
+    "undo_move_row": "again_move_row", "redo_move_row": "again_move_row",
+    "undo_edit_cell": "again_edit_cell", "redo_edit_cell": "again_edit_cell",
+}
 
 
 def best(repeats, action):
@@ -178,6 +198,8 @@ def print_table(folder, sizes):
                 text += f" ({values[n] / py[n]['py_write']:.2f}× write)"
             elif key.startswith("export"):
                 text += f" ({values[n] / runs[n]['save']:.2f}× save)"
+            elif key in UNDONE and UNDONE[key] in runs[n]:
+                text += f" ({values[n] / runs[n][UNDONE[key]]:.2f}× the change)"
             elif key in CONSTANT and n != smallest:
                 text += f" ({values[n] / values[smallest]:.2f}× at {smallest:,})"
             cells.append(text)
@@ -194,6 +216,9 @@ def print_table(folder, sizes):
         elif key == "export_plain_file":
             ok = big <= runs[largest]["save"] and scales
             target = "≤ the save; ×10 entries ≤ ×11 time"
+        elif key in UNDONE:
+            ok = big <= runs[largest][UNDONE[key]]
+            target = "≤ the change itself"
         elif key in CONSTANT:
             ok = big <= 2 * values[smallest] and scales
             target = f"≤ 2× at {smallest:,}"

@@ -41,6 +41,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -417,6 +418,96 @@ int Run(int argc, char** argv) {
         Report("delete_row", Best("delete_row", quickRepeats, Start::AsLeft, remove, toFirstRow));
         if (form.UsedRows() != rowsBefore)
             Fail(QStringLiteral("inserted and deleted rows don't match"));
+    }
+
+    // One character typed over the current Log cell, and Enter: always another text than
+    // the cell's, so that every edit is a change.
+    auto editCell = [&] {
+        grid.setFocus();
+        const bool x = grid.Cell(grid.Col(), grid.Row()) == "x";
+        QTest::keyClick(&grid, x ? Qt::Key_Y : Qt::Key_X);
+        QTest::keyClick(grid.Editor(), Qt::Key_Return);
+    };
+    auto toTopRow = [&] {
+        grid.SetCol(1);
+        grid.SetRow(grid.TopRow() + 1);
+    };
+    if (want("edit_cell")) {
+        Report("edit_cell", Best("edit_cell", quickRepeats, Start::AsLeft, editCell, toTopRow));
+        if (grid.EditorOpen())
+            Fail(QStringLiteral("the cell editor stayed open"));
+    }
+
+    // Each change taken back with Ctrl+Z and done again with Ctrl+Y, as the user does it,
+    // beside the change itself timed again where its undo is timed: on filled rows near
+    // the top. (The rows deleted above are the empty ones inserted before them, cheaper to
+    // repaint.) The change is undone before the next one, untimed; for an undo the change,
+    // for a redo the change and its undo come first, untimed.
+    auto undoKey = [&] {
+        grid.setFocus();
+        QTest::keyClick(&grid, Qt::Key_Z, Qt::ControlModifier);
+    };
+    auto redoKey = [&] {
+        grid.setFocus();
+        QTest::keyClick(&grid, Qt::Key_Y, Qt::ControlModifier);
+    };
+    auto dragNextRow = [&] {
+        const int top = grid.TopRow();
+        const QPoint a = grid.CellRect(0, top + 1).center();
+        const QPoint b = grid.CellRect(0, top + 2).center();
+        QTest::mousePress(grid.viewport(), Qt::LeftButton, Qt::NoModifier, a);
+        QTest::mouseMove(grid.viewport(), b);
+        QTest::mouseRelease(grid.viewport(), Qt::LeftButton, Qt::NoModifier, b);
+    };
+    auto onFirstRow = [&](std::function<void()> change) {
+        return [&grid, change] {
+            grid.SetCol(1);
+            grid.SetRow(1);
+            change();
+        };
+    };
+    struct Change {
+        const char* name;
+        const char* undoName;
+        const char* redoName;
+        std::function<void()> make;
+    };
+    const Change changes[] = {
+        {"again_delete_row", "undo_delete_row", "redo_delete_row",
+         onFirstRow([&] { form.pmRowDel->Click(); })},
+        {"again_insert_row", "undo_insert_row", "redo_insert_row",
+         onFirstRow([&] { form.pmRowAdd->Click(); })},
+        {"again_move_row", "undo_move_row", "redo_move_row", dragNextRow},
+        {"again_edit_cell", "undo_edit_cell", "redo_edit_cell",
+         [&] {
+             toTopRow();
+             editCell();
+         }},
+    };
+    for (const Change& change : changes) {
+        if (want(change.name)) {
+            bool first = true;
+            Report(change.name, Best(change.name, quickRepeats, Start::AsLeft, change.make, [&] {
+                       if (!first)
+                           undoKey();
+                       first = false;
+                   }));
+            undoKey();
+        }
+        const size_t steps = form.History().UndoCount();
+        if (want(change.undoName))
+            Report(change.undoName,
+                   Best(change.undoName, quickRepeats, Start::AsLeft, undoKey, change.make));
+        if (want(change.redoName))
+            Report(change.redoName,
+                   Best(change.redoName, quickRepeats, Start::AsLeft, redoKey, [&] {
+                       change.make();
+                       undoKey();
+                   }));
+        // Each redo leaves its change done.
+        const size_t redone = want(change.redoName) ? static_cast<size_t>(quickRepeats) : 0;
+        if (form.History().UndoCount() != steps + redone)
+            Fail(QStringLiteral("an undo or redo went missing"));
     }
     return 0;
 }

@@ -11,6 +11,13 @@ void InsertRow(GridCells& grid, int row) {
         grid.SetCell(c, row, {});
 }
 
+void InsertRow(GridCells& grid, int row, const std::string_view* cells, int count) {
+    const int last = grid.RowCount();
+    grid.SetRowCount(last + 1);
+    grid.MoveRow(last, row);
+    grid.SetRowCells(row, cells, count);
+}
+
 void DeleteRow(GridCells& grid, int row) {
     const int last = grid.RowCount() - 1;
     grid.MoveRow(row, last);

@@ -112,7 +112,8 @@ void MainWindowTest::menusInOrder() {
                   QStringLiteral("ログごとに空白行追加"), QStringLiteral("テーブルタグ付き出力")}));
     QCOMPARE(Captions(w->PopupMenu1),
              QStringList({QStringLiteral("行挿入"), QStringLiteral("行削除"),
-                          QStringLiteral("デート編集")}));
+                          QStringLiteral("デート編集"), QStringLiteral("-"),
+                          QStringLiteral("元に戻す"), QStringLiteral("やり直し")}));
     // No item has a shortcut.
     for (QMenu* m : {w->mnFileOpen, w->N2, w->PopupMenu1})
         for (QAction* a : m->actions())

@@ -218,6 +218,11 @@ private slots:
         QCOMPARE(w->UsedRows(), 2);
         QVERIFY(w->ChangeCount() > 0);
         QCOMPARE(w->HC1->SectionText(), QString());
+        // A change and its undo leave the restored log as unsaved as it came back.
+        w->sbNewItemND->click();
+        QTest::keyClick(w->SG1, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(w->UsedRows(), 2);
+        QVERIFY(w->ChangeCount() > 0);
         // Unsaved: the question comes at the end; No leaves nothing behind.
         dialogs.clear();
         dialogs.AnswerMessage(mb::IDNO);

@@ -87,6 +87,8 @@ public:
     int Col() const { return FCol; }
     void SetRow(int row);
     void SetCol(int col);
+    // Scrolls the grid so that the cell shows; the current cell stays where it is.
+    void ScrollIntoView(int col, int row);
 
     // The selected block in cell coordinates (left/top to right/bottom, inclusive).
     QRect Selection() const;
@@ -151,7 +153,6 @@ private:
     void UpdateScrollBars();
     void ScheduleScrollBars();
     void EnsureScrollBars();
-    void ScrollIntoView(int col, int row);
 
     void MoveCurrent(int col, int row, bool keepEditor);
     void MoveAnchor(int col, int row);

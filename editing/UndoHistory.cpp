@@ -1,0 +1,167 @@
+#include "editing/UndoHistory.h"
+
+#include "editing/RowOps.h"
+
+#include <utility>
+
+UndoHistory::UndoHistory(size_t maxSteps, size_t maxBytes)
+    : FMaxSteps(maxSteps > 0 ? maxSteps : 1), FMaxBytes(maxBytes) {}
+
+void UndoHistory::CellChanged(int col, int row, std::string before, std::string after,
+                              int usedBefore, int usedAfter, int focusCol, bool stamp) {
+    Step step;
+    step.kind = Kind::Cell;
+    step.col = col;
+    step.row = row;
+    step.usedBefore = usedBefore;
+    step.usedAfter = usedAfter;
+    step.focusCol = focusCol;
+    step.stamp = stamp;
+    step.texts.reserve(2);
+    step.texts.push_back(std::move(before));
+    step.texts.push_back(std::move(after));
+    Push(std::move(step));
+}
+
+void UndoHistory::RowInserted(int row, std::vector<std::string> cells, int usedBefore,
+                              int usedAfter, int focusCol, bool stamp) {
+    Step step;
+    step.kind = Kind::Insert;
+    step.row = row;
+    step.usedBefore = usedBefore;
+    step.usedAfter = usedAfter;
+    step.focusCol = focusCol;
+    step.stamp = stamp;
+    step.texts = std::move(cells);
+    Push(std::move(step));
+}
+
+void UndoHistory::RowDeleted(int row, std::vector<std::string> cells, int usedBefore,
+                             int usedAfter) {
+    Step step;
+    step.kind = Kind::Delete;
+    step.row = row;
+    step.usedBefore = usedBefore;
+    step.usedAfter = usedAfter;
+    step.texts = std::move(cells);
+    Push(std::move(step));
+}
+
+void UndoHistory::RowMoved(int from, int to) {
+    Step step;
+    step.kind = Kind::Move;
+    step.row = from;
+    step.to = to;
+    Push(std::move(step));
+}
+
+size_t UndoHistory::Weight(const Step& step) {
+    size_t bytes = sizeof(Step);
+    for (const std::string& text : step.texts)
+        bytes += sizeof(std::string) + text.size();
+    return bytes;
+}
+
+void UndoHistory::Push(Step step) {
+    // What could have been redone is gone, and with it a clean point that lay there.
+    while (FSteps.size() > FPosition) {
+        FHeldBytes -= Weight(FSteps.back());
+        FSteps.pop_back();
+    }
+    if (FClean && *FClean > FDropped + FPosition)
+        FClean.reset();
+    FHeldBytes += Weight(step);
+    FSteps.push_back(std::move(step));
+    ++FPosition;
+    while (FSteps.size() > 1 && (FSteps.size() > FMaxSteps || FHeldBytes > FMaxBytes)) {
+        FHeldBytes -= Weight(FSteps.front());
+        FSteps.pop_front();
+        ++FDropped;
+        --FPosition;
+    }
+    if (FClean && *FClean < FDropped)
+        FClean.reset();
+    Changed();
+}
+
+namespace {
+
+std::vector<std::string_view> Views(const std::vector<std::string>& texts) {
+    return {texts.begin(), texts.end()};
+}
+
+} // namespace
+
+UndoHistory::Place UndoHistory::Undo(GridCells& grid, int& usedRows) {
+    const Step& step = FSteps[--FPosition];
+    Place place{step.focusCol, step.row, step.stamp};
+    switch (step.kind) {
+    case Kind::Cell:
+        grid.SetCell(step.col, step.row, step.texts[0]);
+        break;
+    case Kind::Insert:
+        rowops::DeleteRow(grid, step.row);
+        break;
+    case Kind::Delete: {
+        const std::vector<std::string_view> cells = Views(step.texts);
+        rowops::InsertRow(grid, step.row, cells.data(), static_cast<int>(cells.size()));
+        break;
+    }
+    case Kind::Move:
+        grid.MoveRow(step.to, step.row);
+        break;
+    }
+    if (step.usedBefore > 0)
+        usedRows = step.usedBefore;
+    Changed();
+    return place;
+}
+
+UndoHistory::Place UndoHistory::Redo(GridCells& grid, int& usedRows) {
+    const Step& step = FSteps[FPosition++];
+    Place place{step.focusCol, step.row, step.stamp};
+    switch (step.kind) {
+    case Kind::Cell:
+        grid.SetCell(step.col, step.row, step.texts[1]);
+        break;
+    case Kind::Insert: {
+        const std::vector<std::string_view> cells = Views(step.texts);
+        rowops::InsertRow(grid, step.row, cells.data(), static_cast<int>(cells.size()));
+        break;
+    }
+    case Kind::Delete:
+        rowops::DeleteRow(grid, step.row);
+        break;
+    case Kind::Move:
+        grid.MoveRow(step.row, step.to);
+        place.row = step.to;
+        break;
+    }
+    if (step.usedAfter > 0)
+        usedRows = step.usedAfter;
+    Changed();
+    return place;
+}
+
+void UndoHistory::Clear() {
+    FSteps.clear();
+    FPosition = 0;
+    FDropped = 0;
+    FClean = 0;
+    FHeldBytes = 0;
+    Changed();
+}
+
+void UndoHistory::ClearUnsaved() {
+    Clear();
+    FClean.reset();
+}
+
+void UndoHistory::MarkClean() {
+    FClean = FDropped + FPosition;
+}
+
+void UndoHistory::Changed() {
+    if (OnChange)
+        OnChange();
+}
