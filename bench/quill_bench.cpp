@@ -489,9 +489,10 @@ int Recovery(int argc, char** argv) {
         Report("typing_key", Best("typing_key", quick, Start::AsLeft, typeKey));
         Report("new_entry",
                Best("new_entry", quick, Start::AsLeft, [&] { form.sbNewItem->click(); }));
+        // Recorded from the start, as the program runs: the open gives the record its base.
+        form.StartRecovery(state);
         window.Open(path);
 
-        form.StartRecovery(state);
         recovery::LiveRecord& record = *form.Recovery();
         toMiddle();
         Report("typing_key_recorded", Best("typing_key_recorded", quick, Start::AsLeft, typeKey));
@@ -576,7 +577,8 @@ int Recovery(int argc, char** argv) {
         // The window's thread from the change until the record is on disk: with the file
         // gone, the rows are written from memory there when the writer finds it gone.
         const double begin = ThreadSeconds();
-        window.form.SG1->SetCell(2, 5, "first change after a save");
+        // A text the restored log does not already hold there.
+        window.form.SG1->SetCell(2, 5, name);
         window.form.Recovery()->WaitForDisk();
         Settle();
         window.form.Recovery()->WaitForDisk();

@@ -183,7 +183,9 @@ private:
 };
 
 // The payload of the whole record at pos, or nothing (the record is cut or damaged).
-bool NextRecord(std::string_view bytes, size_t& pos, std::string_view& payload) {
+// checked: the checksum is compared (not again where ReadJournal already did).
+bool NextRecord(std::string_view bytes, size_t& pos, std::string_view& payload,
+                bool checked = true) {
     if (bytes.size() - pos < kFrame)
         return false;
     Reader frame(bytes.substr(pos, kFrame));
@@ -192,7 +194,7 @@ bool NextRecord(std::string_view bytes, size_t& pos, std::string_view& payload) 
     if (length == 0 || bytes.size() - pos - kFrame < length)
         return false;
     payload = bytes.substr(pos + kFrame, length);
-    if (Crc32c(payload) != crc)
+    if (checked && Crc32c(payload) != crc)
         return false;
     pos += kFrame + length;
     return true;
@@ -576,8 +578,9 @@ bool ReplayJournal(std::string_view bytes, const Journal& journal, GridCells& gr
     bytes = bytes.substr(0, journal.committedLength);
     size_t pos = kSignature.size();
     std::string_view payload;
-    NextRecord(bytes, pos, payload); // the header
-    while (NextRecord(bytes, pos, payload)) {
+    // Up to committedLength every record was read whole and matched its checksum.
+    NextRecord(bytes, pos, payload, false); // the header
+    while (NextRecord(bytes, pos, payload, false)) {
         Reader r(payload);
         const auto kind = static_cast<Kind>(r.U8());
         if (kind == Kind::WindowCounts || kind == Kind::WindowNames || kind == Kind::Commit)

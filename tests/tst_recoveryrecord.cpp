@@ -239,6 +239,9 @@ private slots:
         QTest::newRow("a CR in a cell: rows from memory")
             << QByteArray("1|a\\x0db|x\n2|b|y") << QByteArray("cell 1 2 bb") << false
             << QList<QByteArray>{header, "1|a\rb|x", "2|bb|y"};
+        QTest::newRow("the saved file gone before the first change: rows from memory")
+            << QByteArray("1|a|x\n2|b|y\ngone") << QByteArray("cell 1 2 bb") << false
+            << QList<QByteArray>{header, "1|a|x", "2|bb|y"};
         QTest::newRow("a byte 26 in a cell: rows from memory")
             << QByteArray("1|a\\x1a|x\n2|b|y") << QByteArray("cell 1 2 bb") << false
             << QList<QByteArray>{header, "1|a\x1a|x", "2|bb|y"};
@@ -261,7 +264,12 @@ private slots:
             });
             grid.observer = &record;
             int r = 1;
+            bool gone = false;
             for (const QByteArray& line : rows.split('\n')) {
+                if (line == "gone") {
+                    gone = true;
+                    continue;
+                }
                 std::vector<std::string> cells;
                 for (const QByteArray& c : Unescape(line).split('|'))
                     cells.push_back(c.toStdString());
@@ -277,6 +285,8 @@ private slots:
             list.SaveToFile(log, &written);
             record.MarkClean(Base::Written(log, written));
             QVERIFY(!record.Recording());
+            if (gone)
+                QVERIFY(QFile::remove(log));
 
             Apply(grid, record, script);
             record.WaitForDisk();
@@ -287,7 +297,7 @@ private slots:
         const QStringList recs = QDir(Folder()).entryList(QStringList{"rec.*"}, QDir::Dirs);
         QCOMPARE(recs.size(), 1);
         QCOMPARE(QFileInfo::exists(Path(recs[0] + "/base")), fileBase);
-        QVERIFY(QFile::remove(log));
+        QFile::remove(log);
 
         auto found = FindDeadRecords(Folder());
         QCOMPARE(found.size(), size_t{1});
