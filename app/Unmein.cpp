@@ -482,10 +482,16 @@ void TFmMein::StartRecovery(const QString& stateFolder) {
 void TFmMein::RecoveryClean(bool opened) {
     if (!FRecovery)
         return;
-    // A log with rows read from its file starts its next record from a copy of that
-    // file; any other from its rows in memory.
-    FRecovery->MarkClean(opened && FUsedRows > 1 ? recovery::Base::File(FLogPath, FLogIdentity)
-                                                 : recovery::Base::Memory());
+    // A log with rows read from its file, or just written to it, starts its next record
+    // from a copy of that file; any other from its rows in memory. Only a save leaves a
+    // path here without an open (a close forgets it).
+    if (opened)
+        FRecovery->MarkClean(FUsedRows > 1 ? recovery::Base::File(FLogPath, FLogIdentity)
+                                           : recovery::Base::Memory());
+    else if (!FLogPath.isEmpty())
+        FRecovery->MarkClean(recovery::Base::Written(FLogPath, FLogIdentity));
+    else
+        FRecovery->MarkClean(recovery::Base::Memory());
 }
 
 recovery::WindowState TFmMein::RecoveryWindowState() const {

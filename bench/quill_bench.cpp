@@ -105,6 +105,13 @@ double ProcessorSeconds() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
+// Processor time of the calling thread alone: the window's, without the record's writer.
+double ThreadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 // The best of repeats runs of command, each followed by the window settling. prepare
 // runs untimed before each. A command on the whole log starts with the memory freed by
 // the run before given back, as in a fresh process; a quick one finds the program as
@@ -573,9 +580,10 @@ int Recovery(int argc, char** argv) {
         Report("typing_key", Best("typing_key", quick, Start::AsLeft, typeKey));
         Report("new_entry",
                Best("new_entry", quick, Start::AsLeft, [&] { form.sbNewItem->click(); }));
+        // Recorded from the start, as the program runs: the open gives the record its base.
+        form.StartRecovery(state);
         window.Open(path);
 
-        form.StartRecovery(state);
         recovery::LiveRecord& record = *form.Recovery();
         toMiddle();
         Report("typing_key_recorded", Best("typing_key_recorded", quick, Start::AsLeft, typeKey));
@@ -641,21 +649,40 @@ int Recovery(int argc, char** argv) {
         Report((std::string(name) + "_vs_open").c_str(), seconds / open);
     };
     restore("restore_file_base");
-    {
-        // After a save the next record starts from the rows in memory.
+    // A record started after a save: from the file just written. Then, with that file
+    // deleted before the first change, from the rows in memory (the way every record
+    // after a save started before, and still does when the file is gone or changed).
+    auto afterSave = [&](const char* name, bool keepFile) {
         Window window;
         window.form.StartRecovery(state);
         window.dialogs.Answer = mb::IDYES;
         window.form.OfferRecoveredLogs();
-        window.dialogs.NextFile = path + QStringLiteral(".saved.csv");
+        const QString saved = path + QStringLiteral(".saved.csv");
+        window.dialogs.NextFile = saved;
+        const double saveBegin = ProcessorSeconds();
         window.form.sbFileSave->click();
-        QFile::remove(path + QStringLiteral(".saved.csv"));
-        const double begin = ProcessorSeconds();
-        window.form.SG1->SetCell(2, 5, "first change after a save");
-        Report("first_change_after_save_processor", ProcessorSeconds() - begin);
+        if (keepFile)
+            Report("save_processor", ProcessorSeconds() - saveBegin);
+        if (!keepFile)
+            QFile::remove(saved);
+        // The window's thread from the change until the record is on disk: with the file
+        // gone, the rows are written from memory there when the writer finds it gone.
+        const double begin = ThreadSeconds();
+        // A text the restored log does not already hold there.
+        window.form.SG1->SetCell(2, 5, name);
         window.form.Recovery()->WaitForDisk();
-        Report("state_folder_bytes_rows_base", static_cast<double>(FolderSize(state).second));
-    }
+        Settle();
+        window.form.Recovery()->WaitForDisk();
+        Report(name, ThreadSeconds() - begin);
+        if (keepFile)
+            Report("state_folder_bytes_saved_base", static_cast<double>(FolderSize(state).second));
+        else
+            Report("state_folder_bytes_rows_base", static_cast<double>(FolderSize(state).second));
+        QFile::remove(saved);
+    };
+    afterSave("first_change_after_save_window_thread", true);
+    restore("restore_saved_base");
+    afterSave("first_change_after_save_file_gone_window_thread", false);
     restore("restore_rows_base");
     QDir(state).removeRecursively();
     return 0;

@@ -118,6 +118,7 @@ bool LiveRecord::Begin() {
         header.base = BaseKind::File;
         FPending.append(kSignature);
         PutHeader(FPending, header);
+        FPending.append(FBase.rowsNotInFile);
         Queue(Job(Job::Type::Start, FGeneration, FBase));
     } else {
         Queue(Job(Job::Type::Start, FGeneration));
@@ -165,7 +166,8 @@ void LiveRecord::Tick() {
     // so the window need not say when it changes it.
     const WindowState window = FWindow();
     if (FWindowDue || !(window == FLastWindow)) {
-        PutWindow(FPending, window);
+        // Only the part that moved: the counts at nearly every change, the names seldom.
+        PutWindow(FPending, window, FWindowDue ? nullptr : &FLastWindow);
         FLastWindow = window;
         FWindowDue = false;
     }
@@ -184,6 +186,24 @@ void LiveRecord::MarkClean(const Base& base) {
     FPending.clear();
     FTimer.stop();
     FBase = base;
+    if (base.kind == Base::Kind::Written)
+        TakeWrittenFile();
+}
+
+// The file just written stands for the rows, so that the first change after a save
+// costs no more than after an open; its few rows whose lines read back otherwise go
+// into the record's first batch. Done here, at the save, to keep it off the typing.
+void LiveRecord::TakeWrittenFile() {
+    // Renaming the written file into place moved its status change time: the identity
+    // the copy is checked against is the file's now, if it is still the one written.
+    const posixfile::FileIdentity now = posixfile::IdentityAt(FBase.fileName);
+    std::string rows;
+    if (now.SameFile(FBase.identity) && PutRowsNotReadBack(rows, FGrid)) {
+        FBase = Base::File(FBase.fileName, now);
+        FBase.rowsNotInFile = std::move(rows);
+    } else {
+        FBase = Base::Memory();
+    }
 }
 
 void LiveRecord::Adopt(DeadRecord& record) {

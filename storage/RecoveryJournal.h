@@ -7,9 +7,10 @@
 // the disk.
 //
 // A record starts at the first change after the log was opened, saved or closed, from
-// a base: after an open, a copy of the file as it was read (a reflink clone where the
-// file system has one, else a copy, made by the writing thread); otherwise, or when the
-// file is no longer the one read, the rows as they are, from memory.
+// a base: after an open or a save, a copy of the file as it was read or written (a
+// reflink clone where the file system has one, else a copy, made by the writing thread),
+// with the few rows that its lines do not give back exactly; otherwise, or when the file
+// is no longer the one read or written, the rows as they are, from memory.
 
 #include "platform/files/PosixFile.h"
 #include "platform/grid/GridCells.h"
@@ -34,13 +35,22 @@ class DeadRecord;
 
 // What the rows were at the moment the log had no unsaved changes.
 struct Base {
-    enum class Kind { Memory, File };
+    enum class Kind { Memory, File, Written };
     Kind kind = Kind::Memory;
-    QString fileName;                 // for File: the log file
-    posixfile::FileIdentity identity; // for File: the file as it was read
+    QString fileName;                 // for File and Written: the log file
+    posixfile::FileIdentity identity; // for File: the file as it was read; Written: as written
+    // For File: records that set the rows whose lines in the file do not read back as
+    // they are in the grid (none after an open: the rows are what the file reads as).
+    std::string rowsNotInFile;
     static Base Memory() { return {}; }
+    // The rows were read from the file just now.
     static Base File(const QString& name, const posixfile::FileIdentity& id) {
-        return {Kind::File, name, id};
+        return {Kind::File, name, id, {}};
+    }
+    // The rows were written to the file just now; the record finds out which of them read
+    // back otherwise (or that the file can't stand for them at all).
+    static Base Written(const QString& name, const posixfile::FileIdentity& id) {
+        return {Kind::Written, name, id, {}};
     }
 };
 
@@ -103,6 +113,7 @@ private:
     // Starts a record at the first change; false when none can be kept now.
     bool Begin();
     void StartRows(Header& header);
+    void TakeWrittenFile();
     void Tick();
     void Queue(Job job);
     void Run();

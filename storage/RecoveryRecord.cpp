@@ -1,10 +1,16 @@
 #include "storage/RecoveryRecord.h"
 
+#include "platform/text/Cp932.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
 #include <vector>
+
+#if defined(__x86_64__)
+#include <nmmintrin.h>
+#endif
 
 namespace recovery {
 
@@ -17,11 +23,13 @@ enum class Kind : uint8_t {
     RowCells = 4,
     MoveRow = 5,
     RowCount = 6,
-    Window = 7,
+    // 7 was the whole window in one record (version 1).
     Commit = 8,
+    WindowCounts = 9,
+    WindowNames = 10,
 };
 
-constexpr uint32_t kVersion = 1;
+constexpr uint32_t kVersion = 2;
 constexpr size_t kFrame = 8; // length and checksum
 // Rows of a Rows base go in records of about this size, so that no record is huge and
 // reading one never needs the whole log twice.
@@ -175,7 +183,9 @@ private:
 };
 
 // The payload of the whole record at pos, or nothing (the record is cut or damaged).
-bool NextRecord(std::string_view bytes, size_t& pos, std::string_view& payload) {
+// checked: the checksum is compared (not again where ReadJournal already did).
+bool NextRecord(std::string_view bytes, size_t& pos, std::string_view& payload,
+                bool checked = true) {
     if (bytes.size() - pos < kFrame)
         return false;
     Reader frame(bytes.substr(pos, kFrame));
@@ -184,16 +194,20 @@ bool NextRecord(std::string_view bytes, size_t& pos, std::string_view& payload) 
     if (length == 0 || bytes.size() - pos - kFrame < length)
         return false;
     payload = bytes.substr(pos + kFrame, length);
-    if (Crc32c(payload) != crc)
+    if (checked && Crc32c(payload) != crc)
         return false;
     pos += kFrame + length;
     return true;
 }
 
-bool ReadWindow(Reader& r, WindowState& w) {
+bool ReadWindowCounts(Reader& r, WindowState& w) {
     w.usedRows = r.I32();
     w.changeCount = r.I32();
     w.fileCommands = r.U8() != 0;
+    return r.Ok() && r.AtEnd();
+}
+
+bool ReadWindowNames(Reader& r, WindowState& w) {
     w.openName = r.String();
     w.saveName = r.String();
     w.headerText = r.String();
@@ -206,6 +220,20 @@ bool ReadWindow(Reader& r, WindowState& w) {
     w.logIdentity.modifiedNs = static_cast<long long>(r.U64());
     w.logIdentity.changedNs = static_cast<long long>(r.U64());
     return r.Ok() && r.AtEnd();
+}
+
+bool SameCounts(const WindowState& a, const WindowState& b) {
+    return a.usedRows == b.usedRows && a.changeCount == b.changeCount &&
+           a.fileCommands == b.fileCommands;
+}
+
+bool SameNames(const WindowState& a, const WindowState& b) {
+    const auto& x = a.logIdentity;
+    const auto& y = b.logIdentity;
+    return a.openName == b.openName && a.saveName == b.saveName && a.headerText == b.headerText &&
+           a.logPath == b.logPath && x.known == y.known && x.device == y.device &&
+           x.inode == y.inode && x.size == y.size && x.modifiedNs == y.modifiedNs &&
+           x.changedNs == y.changedNs;
 }
 
 bool ValidRow(const GridCells& grid, long long row) {
@@ -289,11 +317,10 @@ bool Apply(Kind kind, Reader& r, GridCells& grid) {
 
 } // namespace
 
-uint32_t Crc32c(std::string_view bytes, uint32_t crc) {
+namespace {
+
+uint32_t Crc32cTables(const unsigned char* p, size_t n, uint32_t crc) {
     const CrcTables& t = Tables();
-    crc = ~crc;
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    size_t n = bytes.size();
     while (n >= 8) {
         uint32_t lo;
         uint32_t hi;
@@ -311,17 +338,51 @@ uint32_t Crc32c(std::string_view bytes, uint32_t crc) {
     }
     while (n-- > 0)
         crc = (crc >> 8) ^ t[0][(crc ^ *p++) & 0xFF];
-    return ~crc;
+    return crc;
+}
+
+#if defined(__x86_64__)
+// The processor's own CRC-32C instruction, several times quicker than the tables over a
+// journal as large as the log it holds.
+__attribute__((target("sse4.2"))) uint32_t Crc32cInstruction(const unsigned char* p, size_t n,
+                                                             uint32_t crc) {
+    uint64_t c = crc;
+    while (n >= 8) {
+        uint64_t word;
+        std::memcpy(&word, p, 8);
+        c = _mm_crc32_u64(c, word);
+        p += 8;
+        n -= 8;
+    }
+    auto c32 = static_cast<uint32_t>(c);
+    while (n-- > 0)
+        c32 = _mm_crc32_u8(c32, *p++);
+    return c32;
+}
+
+bool HasCrcInstruction() {
+    static const bool has = __builtin_cpu_supports("sse4.2");
+    return has;
+}
+#endif
+
+} // namespace
+
+uint32_t Crc32c(std::string_view bytes, uint32_t crc) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+#if defined(__x86_64__)
+    if (HasCrcInstruction())
+        return ~Crc32cInstruction(p, bytes.size(), ~crc);
+#endif
+    return ~Crc32cTables(p, bytes.size(), ~crc);
+}
+
+uint32_t Crc32cPortable(std::string_view bytes, uint32_t crc) {
+    return ~Crc32cTables(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), ~crc);
 }
 
 bool WindowState::operator==(const WindowState& o) const {
-    const auto& a = logIdentity;
-    const auto& b = o.logIdentity;
-    return usedRows == o.usedRows && changeCount == o.changeCount &&
-           fileCommands == o.fileCommands && openName == o.openName && saveName == o.saveName &&
-           headerText == o.headerText && logPath == o.logPath && a.known == b.known &&
-           a.device == b.device && a.inode == b.inode && a.size == b.size &&
-           a.modifiedNs == b.modifiedNs && a.changedNs == b.changedNs;
+    return SameCounts(*this, o) && SameNames(*this, o);
 }
 
 void PutHeader(std::string& out, const Header& header) {
@@ -373,26 +434,66 @@ void PutRowCount(std::string& out, int rows) {
     End(out, at);
 }
 
-void PutWindow(std::string& out, const WindowState& w) {
-    const size_t at = Begin(out, Kind::Window);
-    PutI32(out, w.usedRows);
-    PutI32(out, w.changeCount);
-    PutU8(out, w.fileCommands ? 1 : 0);
-    PutString(out, w.openName);
-    PutString(out, w.saveName);
-    PutString(out, w.headerText);
-    PutString(out, w.logPath);
-    PutU8(out, w.logIdentity.known ? 1 : 0);
-    PutU64(out, w.logIdentity.device);
-    PutU64(out, w.logIdentity.inode);
-    PutU64(out, static_cast<uint64_t>(w.logIdentity.size));
-    PutU64(out, static_cast<uint64_t>(w.logIdentity.modifiedNs));
-    PutU64(out, static_cast<uint64_t>(w.logIdentity.changedNs));
-    End(out, at);
+void PutWindow(std::string& out, const WindowState& w, const WindowState* previous) {
+    if (!previous || !SameCounts(w, *previous)) {
+        const size_t at = Begin(out, Kind::WindowCounts);
+        PutI32(out, w.usedRows);
+        PutI32(out, w.changeCount);
+        PutU8(out, w.fileCommands ? 1 : 0);
+        End(out, at);
+    }
+    if (!previous || !SameNames(w, *previous)) {
+        const size_t at = Begin(out, Kind::WindowNames);
+        PutString(out, w.openName);
+        PutString(out, w.saveName);
+        PutString(out, w.headerText);
+        PutString(out, w.logPath);
+        PutU8(out, w.logIdentity.known ? 1 : 0);
+        PutU64(out, w.logIdentity.device);
+        PutU64(out, w.logIdentity.inode);
+        PutU64(out, static_cast<uint64_t>(w.logIdentity.size));
+        PutU64(out, static_cast<uint64_t>(w.logIdentity.modifiedNs));
+        PutU64(out, static_cast<uint64_t>(w.logIdentity.changedNs));
+        End(out, at);
+    }
 }
 
 void PutCommit(std::string& out) {
     End(out, Begin(out, Kind::Commit));
+}
+
+bool PutRowsNotReadBack(std::string& out, const GridCells& grid) {
+    constexpr int kLogFields = 3;
+    if (grid.ColCount() != kLogFields)
+        return false;
+    const int rows = grid.RowCount();
+    std::string_view cells[kLogFields];
+    for (int r = 1; r < rows; ++r) {
+        bool readsBack = true;
+        for (int c = 0; c < kLogFields; ++c) {
+            const std::string_view cell = grid.Cell(c, r);
+            cells[c] = cell;
+            // Bytes 0, 13 and 26 are never the second byte of a character, so any of
+            // them is one of its own. Bytes 1 to 31 are rare: one comparison passes the
+            // rest.
+            for (const char ch : cell) {
+                const auto b = static_cast<unsigned char>(ch);
+                if (b > 26)
+                    continue;
+                if (b == 13 || b == 26)
+                    return false;
+                if (b == 0)
+                    readsBack = false;
+            }
+            // A cell of blanks only is written as one blank; the save has made it one.
+            if (!cp932::AtCharStart(cell, 0, cell.size()) ||
+                (cell != " " && cp932::TrimView(cell).empty()))
+                readsBack = false;
+        }
+        if (!readsBack)
+            PutRowCells(out, r, cells, kLogFields);
+    }
+    return true;
 }
 
 void PutAllRows(std::string& out, const GridCells& grid) {
@@ -438,23 +539,32 @@ Journal ReadJournal(std::string_view bytes) {
     j.header.base = static_cast<BaseKind>(base);
     j.valid = true;
     j.committedLength = pos;
-    bool batchWindow = false;
+    // The window's counts and names as the records so far set them; a batch's take
+    // effect at its commit only.
     WindowState window;
+    bool counts = false;
+    bool names = false;
+    bool batchCounts = false;
+    bool batchNames = false;
     while (NextRecord(bytes, pos, payload)) {
         Reader r(payload);
         const auto kind = static_cast<Kind>(r.U8());
-        if (kind == Kind::Window) {
-            if (!ReadWindow(r, window))
+        if (kind == Kind::WindowCounts) {
+            if (!ReadWindowCounts(r, window))
                 break;
-            batchWindow = true;
+            batchCounts = true;
+        } else if (kind == Kind::WindowNames) {
+            if (!ReadWindowNames(r, window))
+                break;
+            batchNames = true;
         } else if (kind == Kind::Commit) {
             j.committedLength = pos;
             ++j.batches;
-            if (batchWindow) {
-                j.window = window;
-                j.hasWindow = true;
-            }
-            batchWindow = false;
+            counts = counts || batchCounts;
+            names = names || batchNames;
+            batchCounts = batchNames = false;
+            j.window = window;
+            j.hasWindow = counts && names;
         } else if (kind < Kind::Rows || kind > Kind::RowCount) {
             break;
         }
@@ -468,11 +578,12 @@ bool ReplayJournal(std::string_view bytes, const Journal& journal, GridCells& gr
     bytes = bytes.substr(0, journal.committedLength);
     size_t pos = kSignature.size();
     std::string_view payload;
-    NextRecord(bytes, pos, payload); // the header
-    while (NextRecord(bytes, pos, payload)) {
+    // Up to committedLength every record was read whole and matched its checksum.
+    NextRecord(bytes, pos, payload, false); // the header
+    while (NextRecord(bytes, pos, payload, false)) {
         Reader r(payload);
         const auto kind = static_cast<Kind>(r.U8());
-        if (kind == Kind::Window || kind == Kind::Commit)
+        if (kind == Kind::WindowCounts || kind == Kind::WindowNames || kind == Kind::Commit)
             continue;
         if (!Apply(kind, r, grid))
             return false;

@@ -23,8 +23,11 @@ namespace recovery {
 // The signature every journal starts with.
 inline constexpr std::string_view kSignature{"QBKREC1\n", 8};
 
-// CRC-32C (Castagnoli) of bytes, continued from crc.
+// CRC-32C (Castagnoli) of bytes, continued from crc; the processor's instruction where
+// it has one.
 uint32_t Crc32c(std::string_view bytes, uint32_t crc = 0);
+// The same without the instruction, by tables.
+uint32_t Crc32cPortable(std::string_view bytes, uint32_t crc = 0);
 
 // Where the log's rows came from before the first change of the journal.
 enum class BaseKind : uint8_t {
@@ -61,8 +64,18 @@ void PutCell(std::string& out, int col, int row, std::string_view before, std::s
 void PutRowCells(std::string& out, int row, const std::string_view* cells, int count);
 void PutMoveRow(std::string& out, int from, int to);
 void PutRowCount(std::string& out, int rows);
-void PutWindow(std::string& out, const WindowState& state);
+// What of the window goes with the changes: its counts (used rows, change count, file
+// commands), which move with nearly every change, and its names (dialog file names,
+// header text, the log's path and identity), which seldom do, as records of their own.
+// With previous, only the part that differs from it is written.
+void PutWindow(std::string& out, const WindowState& state, const WindowState* previous = nullptr);
 void PutCommit(std::string& out);
+// Rows of grid, which was just written to a log file, whose lines do not read back as
+// the rows they came from (a NUL cuts a line short, a cell ending in a lone lead byte
+// takes the separator after it), as records that set them as the grid holds them; so
+// the file just written, plus these, rebuilds grid. False when the file can't stand for
+// grid at all (a CR in a cell splits its line in two, a byte 26 ends the file there).
+bool PutRowsNotReadBack(std::string& out, const GridCells& grid);
 // Every row of grid, as the first batch of a journal on a Rows base: the row count and
 // the rows in records of about a megabyte each (the batch's commit not included).
 void PutAllRows(std::string& out, const GridCells& grid);

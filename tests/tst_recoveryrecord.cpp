@@ -5,6 +5,8 @@
 
 #include "platform/grid/CellTable.h"
 #include "platform/grid/GridChangeObserver.h"
+#include "storage/LightStr.h"
+#include "storage/LogLine.h"
 #include "storage/RecoveryJournal.h"
 #include "storage/RecoveryRecord.h"
 #include "storage/RecoveryStore.h"
@@ -138,8 +140,10 @@ std::string TwoBatches(size_t& firstEnd) {
     PutCommit(j);
     firstEnd = j.size();
     PutCell(j, 1, 1, "b", "bXY");
+    const WindowState before = w;
     w.changeCount = 1;
-    PutWindow(j, w);
+    // Only the counts moved: the names stay as the first batch wrote them.
+    PutWindow(j, w, &before);
     PutCommit(j);
     return j;
 }
@@ -211,6 +215,99 @@ private slots:
         QCOMPARE(QDir(Folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{});
     }
 
+    // A log saved (its rows written as a save writes them), then changed, then the
+    // program gone: the file just written is the record's base where it can stand for
+    // the rows, the rows it gives back otherwise are in the record, and the log comes
+    // back exactly, also once the saved file is deleted.
+    void savedThenChanged_data() {
+        QTest::addColumn<QByteArray>("rows"); // rows 1 on, "Date|Log|Memo" a line
+        QTest::addColumn<QByteArray>("script");
+        QTest::addColumn<bool>("fileBase");
+        QTest::addColumn<QList<QByteArray>>("expected");
+        const QByteArray header = "D|L|M";
+        QTest::newRow("plain rows")
+            << QByteArray("1|a|x\n2|\\x93\\xfa|y") << QByteArray("cell 2 2 yz") << true
+            << QList<QByteArray>{header, "1|a|x", "2|\x93\xfa|yz"};
+        QTest::newRow("NUL, lone lead bytes at the ends, a blank cell saved as one blank")
+            << QByteArray("1|a\\x00b|x\\x82\n2|b\\x82|y\n3|c|\n4|d| q ") << QByteArray("cell 2 4 q")
+            << true
+            << QList<QByteArray>{header, QByteArray("1|a\0b|x\x82", 8), "2|b\x82|y", "3|c| ",
+                                 "4|d|q"};
+        QTest::newRow("a row moved, one inserted")
+            << QByteArray("1|a\\x00|x\n2|b|y") << QByteArray("count 4\nmove 3 1\nrow 1 0|new|")
+            << true << QList<QByteArray>{header, "0|new|", QByteArray("1|a\0|x", 6), "2|b|y"};
+        QTest::newRow("a CR in a cell: rows from memory")
+            << QByteArray("1|a\\x0db|x\n2|b|y") << QByteArray("cell 1 2 bb") << false
+            << QList<QByteArray>{header, "1|a\rb|x", "2|bb|y"};
+        QTest::newRow("the saved file gone before the first change: rows from memory")
+            << QByteArray("1|a|x\n2|b|y\ngone") << QByteArray("cell 1 2 bb") << false
+            << QList<QByteArray>{header, "1|a|x", "2|bb|y"};
+        QTest::newRow("a byte 26 in a cell: rows from memory")
+            << QByteArray("1|a\\x1a|x\n2|b|y") << QByteArray("cell 1 2 bb") << false
+            << QList<QByteArray>{header, "1|a\x1a|x", "2|bb|y"};
+    }
+    void savedThenChanged() {
+        QFETCH(QByteArray, rows);
+        QFETCH(QByteArray, script);
+        QFETCH(bool, fileBase);
+        QFETCH(QList<QByteArray>, expected);
+        ObservedCells grid;
+        const std::string_view header[] = {"D", "L", "M"};
+        grid.cells.SetRowCells(0, header, 3);
+        const QString log = Path("log.csv");
+        {
+            LiveRecord record(Folder(), grid, [&] {
+                WindowState w;
+                w.usedRows = grid.RowCount();
+                w.logPath = log;
+                return w;
+            });
+            grid.observer = &record;
+            int r = 1;
+            bool gone = false;
+            for (const QByteArray& line : rows.split('\n')) {
+                if (line == "gone") {
+                    gone = true;
+                    continue;
+                }
+                std::vector<std::string> cells;
+                for (const QByteArray& c : Unescape(line).split('|'))
+                    cells.push_back(c.toStdString());
+                std::vector<std::string_view> views(cells.begin(), cells.end());
+                grid.SetRowCount(r + 1);
+                grid.SetRowCells(r++, views.data(), 3);
+            }
+            // Saved as the window saves: blank cells made one blank, every row a line.
+            TLightStrings list;
+            for (int row = 1; row < grid.RowCount(); ++row)
+                list.AddWritten([&](GrowingBuffer& out) { AppendRowLine(grid, row, out); });
+            posixfile::FileIdentity written;
+            list.SaveToFile(log, &written);
+            record.MarkClean(Base::Written(log, written));
+            QVERIFY(!record.Recording());
+            if (gone)
+                QVERIFY(QFile::remove(log));
+
+            Apply(grid, record, script);
+            record.WaitForDisk();
+            QCoreApplication::processEvents(); // a base found stale is told to this thread
+            record.WaitForDisk();
+            QCOMPARE(Rows(grid), expected);
+        } // gone without its end
+        const QStringList recs = QDir(Folder()).entryList(QStringList{"rec.*"}, QDir::Dirs);
+        QCOMPARE(recs.size(), 1);
+        QCOMPARE(QFileInfo::exists(Path(recs[0] + "/base")), fileBase);
+        QFile::remove(log);
+
+        auto found = FindDeadRecords(Folder());
+        QCOMPARE(found.size(), size_t{1});
+        CellTable rebuilt(3, 2);
+        rebuilt.SetRowCells(0, header, 3);
+        QVERIFY(found[0]->Rebuild(rebuilt));
+        QCOMPARE(Rows(rebuilt), expected);
+        QCOMPARE(found[0]->Window().logPath, log);
+    }
+
     // Cut at every byte of the last batch: the rows and window of the batch before,
     // whole; only the full journal has the last change.
     void cutAtEveryByte() {
@@ -251,8 +348,85 @@ private slots:
         }
     }
 
-    // The checksum is CRC-32C: the standard check value.
-    void checksum() { QCOMPARE(Crc32c("123456789"), 0xE3069283u); }
+    // The checksum is CRC-32C: the standard check value, by the processor's instruction
+    // and by the tables alike, at every length around a word and from any start.
+    void checksum() {
+        QCOMPARE(Crc32c("123456789"), 0xE3069283u);
+        QCOMPARE(Crc32cPortable("123456789"), 0xE3069283u);
+        QCOMPARE(Crc32c(std::string(32, '\0')), 0x8A9136AAu);
+        std::string bytes;
+        for (int i = 0; i < 70; ++i)
+            bytes.push_back(static_cast<char>(i * 37 + 11));
+        for (size_t from = 0; from < 9; ++from) {
+            for (size_t n = 0; from + n <= bytes.size(); ++n) {
+                const std::string_view part = std::string_view(bytes).substr(from, n);
+                QCOMPARE(Crc32c(part), Crc32cPortable(part));
+            }
+        }
+        QCOMPARE(Crc32c("56789", Crc32c("1234")), 0xE3069283u);
+    }
+
+    // Which rows a log file just written from them does not give back: a table of
+    // single rows, each also written and read back through the log's own line rules.
+    void rowsNotReadBack_data() {
+        QTest::addColumn<QByteArray>("row");  // Date|Log|Memo, \xHH for any byte
+        QTest::addColumn<int>("verdict");     // 0 read back, 1 recorded, 2 file unusable
+        QTest::addColumn<bool>("linesEqual"); // the row read back from its line is itself
+        QTest::newRow("plain") << QByteArray("2001/05/12|log|memo") << 0 << true;
+        QTest::newRow("Shift-JIS, second bytes that look like lead bytes")
+            << QByteArray("\\x93\\xfa|\\x83\\x81\\x83\\x82|\\x8b\\x4c") << 0 << true;
+        QTest::newRow("blank cells as the save leaves them") << QByteArray(" | | ") << 0 << true;
+        QTest::newRow("blanks around, quotes, commas, tab, LF")
+            << QByteArray(" a |\"q\",x|t\\x09a\\x0ab") << 0 << true;
+        QTest::newRow("a lead byte pairs with a comma") << QByteArray("\\x82,x|y|z") << 0 << true;
+        QTest::newRow("NUL") << QByteArray("a|b\\x00c|d") << 1 << false;
+        QTest::newRow("lone lead byte at the end of the Log")
+            << QByteArray("a|b\\x82|c") << 1 << false;
+        QTest::newRow("lone lead byte at the end of a quoted Memo")
+            << QByteArray("a|b|c d\\x82") << 1 << false;
+        QTest::newRow("two lead bytes at the end: one character")
+            << QByteArray("a|b\\x82\\x82|c") << 0 << true;
+        QTest::newRow("empty cell never saved as it is") << QByteArray("a||c") << 1 << false;
+        // These two read back whole from their line; it is the file that splits the
+        // line at the CR and ends at the byte 26.
+        QTest::newRow("CR splits the line") << QByteArray("a|b\\x0dc|d") << 2 << true;
+        QTest::newRow("byte 26 ends the file") << QByteArray("a|b\\x1a|d") << 2 << true;
+    }
+    void rowsNotReadBack() {
+        QFETCH(QByteArray, row);
+        QFETCH(int, verdict);
+        QFETCH(bool, linesEqual);
+        CellTable grid(3, 3);
+        std::vector<std::string> cells;
+        for (const QByteArray& c : Unescape(row).split('|'))
+            cells.push_back(c.toStdString());
+        const std::string_view views[] = {cells[0], cells[1], cells[2], "2", "x", "y"};
+        grid.SetRowCells(1, views, 3);
+        grid.SetRowCells(2, views + 3, 3);
+        std::string out;
+        const bool usable = PutRowsNotReadBack(out, grid);
+        QCOMPARE(usable, verdict != 2);
+        if (usable) {
+            // The rows recorded, replayed over an empty grid: row 1 alone, as it is.
+            CellTable replayed(3, 3);
+            std::string journal(kSignature);
+            PutHeader(journal, Header{});
+            journal += out;
+            PutWindow(journal, WindowState{});
+            PutCommit(journal);
+            QVERIFY(ReplayJournal(journal, ReadJournal(journal), replayed));
+            QCOMPARE(Rows(replayed),
+                     (QList<QByteArray>{"||", verdict == 1 ? Unescape(row) : "||", "||"}));
+        }
+        // The line rules themselves: written as a save writes (on a copy, since a save
+        // makes blank cells one blank) and read as an open reads.
+        CellTable copy(3, 2);
+        copy.SetRowCells(1, views, 3);
+        const std::string line = RowToLine(copy, 1);
+        CellTable back(3, 2);
+        LineToRow(line, back, 1);
+        QCOMPARE(Rows(back)[1] == Unescape(row), linesEqual);
+    }
 
     // A record whose program still runs is never offered: its lock is held.
     void liveRecordNotOffered() {

@@ -36,6 +36,20 @@ QStringList Rows(const TStringGrid& grid) {
     return rows;
 }
 
+// Rows 1 on, as bytes "Date|Log|Memo".
+QList<QByteArray> RawRows(const TStringGrid& grid) {
+    QList<QByteArray> rows;
+    for (int r = 1; r < grid.RowCount(); ++r) {
+        QByteArray row;
+        for (int c = 0; c < 3; ++c) {
+            const std::string_view cell = grid.Cell(c, r);
+            row += (c > 0 ? "|" : "") + QByteArray(cell.data(), qsizetype(cell.size()));
+        }
+        rows << row;
+    }
+    return rows;
+}
+
 QStringList Entries(const QString& folder) {
     return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
 }
@@ -58,6 +72,18 @@ void Scenario(TFmMein& w, const QByteArray& name, const QString& log) {
         w.sbNewItem->click();
         SetCellText(*w.SG1, 1, 2, QStringLiteral("挿入"));
         QTest::keyClicks(w.SG1, QStringLiteral("typed"));
+    } else if (name.startsWith("saved-")) {
+        // Entries whose Log cells hold the case's bytes, saved, then changed.
+        const QList<QByteArray> logs = qgetenv("RECOVERY_CELLS").split('|');
+        for (const QByteArray& text : logs) {
+            w.sbNewItem->click();
+            w.SG1->SetCell(1, w.UsedRows() - 1,
+                           QByteArray::fromPercentEncoding(text).toStdString());
+        }
+        dialogs.AnswerFile(log);
+        w.mnFileSave->Click();
+        SetCellText(*w.SG1, 2, 1, QStringLiteral("after"));
+        w.sbNewItem->click();
     }
 }
 
@@ -80,6 +106,8 @@ int RunChild() {
         return told ? 0 : 1;
     }
     Scenario(*w, name, qEnvironmentVariable("RECOVERY_LOG"));
+    w->Recovery()->WaitForDisk();
+    QCoreApplication::processEvents(); // a base found stale is told to this thread
     w->Recovery()->WaitForDisk();
     ::raise(SIGKILL);
     return 3;
@@ -202,6 +230,49 @@ private slots:
         QCOMPARE(w->ChangeCount(), 0);
         w->Recovery()->WaitForDisk();
         QCOMPARE(Entries(State()), QStringList{});
+    }
+
+    // Saved, then changed, then killed: the record starts from the file just written
+    // (from the rows in memory where that file can't stand for them) and holds the rows
+    // whose lines read back otherwise; Yes gives back the window's rows byte for byte,
+    // also when the saved file was deleted after the kill.
+    void savedThenKilled_data() {
+        QTest::addColumn<QByteArray>("cells"); // Log cells, percent-encoded, '|' between
+        QTest::addColumn<bool>("fileBase");
+        QTest::addColumn<QList<QByteArray>>("rows");
+        const QByteArray stamp = "2001/05/12 9:05:33";
+        QTest::newRow("plain") << QByteArray("one|%93%F1") << true
+                               << QList<QByteArray>{stamp + "|one|after", stamp + "|\x93\xf1| ",
+                                                    stamp + "||"};
+        QTest::newRow("NUL, a lone lead byte at the end")
+            << QByteArray("a%00b|x%82") << true
+            << QList<QByteArray>{stamp + QByteArray("|a\0b|after", 10), stamp + "|x\x82| ",
+                                 stamp + "||"};
+        QTest::newRow("CR") << QByteArray("a%0Db|y") << false
+                            << QList<QByteArray>{stamp + "|a\rb|after", stamp + "|y| ",
+                                                 stamp + "||"};
+    }
+    void savedThenKilled() {
+        QFETCH(QByteArray, cells);
+        QFETCH(bool, fileBase);
+        QFETCH(QList<QByteArray>, rows);
+        qputenv("RECOVERY_CELLS", cells);
+        QVERIFY(Killed(Child("saved-" + cells, State(), Log())));
+        qunsetenv("RECOVERY_CELLS");
+        const QStringList recs = QDir(State()).entryList(QStringList{"rec.*"}, QDir::Dirs);
+        QCOMPARE(recs.size(), 1);
+        QCOMPARE(QFileInfo::exists(State() + "/" + recs[0] + "/base"), fileBase);
+        QVERIFY(QFile::remove(Log()));
+
+        auto w = Start();
+        ScriptedDialogs dialogs;
+        dialogs.AnswerMessage(mb::IDYES);
+        w->OfferRecoveredLogs();
+        QCOMPARE(dialogs.asked().size(), size_t{1});
+        QCOMPARE(RawRows(*w->SG1), rows);
+        QCOMPARE(w->UsedRows(), 4);
+        QVERIFY(w->ChangeCount() > 0);
+        QCOMPARE(w->HC1->SectionText(), Log());
     }
 
     // Text typed into a cell and not yet committed, in a log never saved.
