@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+class FindBar;
 class QMenu;
 class QPainter;
 class QRect;
@@ -73,6 +74,8 @@ public:
     TMenuItem* pmRowAdd = nullptr;
     TMenuItem* pmRowDel = nullptr;
     TMenuItem* pmDateEdit = nullptr;
+    TMenuItem* pmFind = nullptr;
+    FindBar* FindBar1 = nullptr;
     TFileDialog OpenDialog1;
     TFileDialog SaveDialog1;
 
@@ -105,6 +108,9 @@ private:
     void CreateControls();
     void CreateMenus();
     void SetFileCommandsEnabled(bool value);
+    // The find bar's keys, and its place below the grid while it shows.
+    void CreateFindKeys();
+    void PlaceFindBar();
     // Asks about unsaved changes and saves on Yes. Returns the answer, or Cancel when a
     // Yes did not end in a saved file; a failed save raises its error.
     int ConfirmSave(int Kind);

@@ -84,7 +84,10 @@ FindOptions FindBar::Options() const {
 }
 
 void FindBar::Open() {
+    const bool wasHidden = isHidden();
     show();
+    if (wasHidden)
+        ShownChanged();
     Edit->setFocus(Qt::ShortcutFocusReason);
     Edit->selectAll();
 }
@@ -93,19 +96,15 @@ void FindBar::Close() {
     // A search not yet answered is dropped: the current cell stays.
     FSteps.stop();
     FSearch.reset();
+    const bool wasShown = !isHidden();
     hide();
+    if (wasShown)
+        ShownChanged();
     FGrid->setFocus(Qt::OtherFocusReason);
 }
 
-void FindBar::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    FGrid->viewport()->update();
-    if (OnShownChanged)
-        OnShownChanged();
-}
-
-void FindBar::hideEvent(QHideEvent* event) {
-    QWidget::hideEvent(event);
+void FindBar::ShownChanged() {
+    // The marks come and go with the bar.
     FGrid->viewport()->update();
     if (OnShownChanged)
         OnShownChanged();

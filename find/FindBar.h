@@ -58,11 +58,10 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
 private:
     FindOptions Options() const;
+    void ShownChanged();
     // The text or a distinction changed: the marks follow, and the cells holding the
     // text are counted.
     void QueryChanged();

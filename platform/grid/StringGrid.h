@@ -79,6 +79,8 @@ public:
     int Col() const { return FCol; }
     void SetRow(int row);
     void SetCol(int col);
+    // Both at once, as one move (a screen reader hears only the cell it lands on).
+    void SetCurrent(int col, int row);
 
     // The selected block in cell coordinates (left/top to right/bottom, inclusive).
     QRect Selection() const;
