@@ -148,33 +148,35 @@ const FoldTable& TableFor(FindOptions options) {
     return *tables[index];
 }
 
+// The folded code of the character at i, and i moved past it.
+inline uint16_t FoldAt(const FoldTable& t, const unsigned char* p, size_t n, size_t& i) {
+    const unsigned b = p[i];
+    if (b < 0x80) {
+        ++i;
+        return t.canon[b];
+    }
+    if (Lead(static_cast<unsigned char>(b)) && i + 1 < n && Trail(p[i + 1])) {
+        const uint16_t code = t.canon[b << 8 | p[i + 1]];
+        i += 2;
+        return code;
+    }
+    if (t.compose && b >= kFirstHalfKana && b <= kLastHalfKana && i + 1 < n &&
+        (p[i + 1] == kVoicedMark || p[i + 1] == kSemiVoicedMark)) {
+        if (const uint16_t composed = t.composed[b - kFirstHalfKana][p[i + 1] - kVoicedMark]) {
+            i += 2;
+            return composed;
+        }
+    }
+    ++i;
+    return t.canon[b];
+}
+
 // Calls out(code) for each character of bytes, folded.
 template <class Out> inline void FoldText(const FoldTable& t, std::string_view s, Out out) {
     const auto* p = reinterpret_cast<const unsigned char*>(s.data());
     const size_t n = s.size();
-    const uint16_t* canon = t.canon.data();
-    for (size_t i = 0; i < n;) {
-        const unsigned b = p[i];
-        if (b < 0x80) {
-            out(canon[b]);
-            ++i;
-        } else if (Lead(static_cast<unsigned char>(b)) && i + 1 < n && Trail(p[i + 1])) {
-            out(canon[b << 8 | p[i + 1]]);
-            i += 2;
-        } else {
-            if (t.compose && b >= kFirstHalfKana && b <= kLastHalfKana && i + 1 < n &&
-                (p[i + 1] == kVoicedMark || p[i + 1] == kSemiVoicedMark)) {
-                const uint16_t composed = t.composed[b - kFirstHalfKana][p[i + 1] - kVoicedMark];
-                if (composed) {
-                    out(composed);
-                    i += 2;
-                    continue;
-                }
-            }
-            out(canon[b]);
-            ++i;
-        }
-    }
+    for (size_t i = 0; i < n;)
+        out(FoldAt(t, p, n, i));
 }
 
 // Whether pos starts a character of s as the screen reads it: the lead bytes right
@@ -185,6 +187,21 @@ inline bool StartsChar(std::string_view s, size_t pos) {
     while (pos > run && Lead(static_cast<unsigned char>(s[pos - run - 1])))
         ++run;
     return run % 2 == 0 || !Trail(static_cast<unsigned char>(s[pos]));
+}
+
+inline bool IsAscii(std::string_view s) {
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const size_t n = s.size();
+    size_t i = 0;
+    uint64_t high = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        high |= word;
+    }
+    for (; i < n; ++i)
+        high |= p[i];
+    return (high & 0x8080808080808080ull) == 0;
 }
 
 // First position at or after from where form's bytes lie, whether or not it starts a
@@ -253,6 +270,7 @@ CellMatcher::CellMatcher(const QString& query, FindOptions options)
     FStatus = Status::Ready;
     FBytes = *bytes;
     FCodes = Canonical(FBytes, options);
+    FAsciiQuery = std::all_of(FCodes.begin(), FCodes.end(), [](uint16_t c) { return c < 0x80; });
     ChooseForms();
 }
 
@@ -328,13 +346,69 @@ void CellMatcher::ChooseForms() {
     }
     if (forms[fewest].empty() || forms[fewest].size() > kMostForms)
         return;
-    for (std::string& f : forms[fewest])
+    for (std::string& f : forms[fewest]) {
+        FLongestForm = std::max(FLongestForm, f.size());
         FForms.push_back({std::move(f)});
+    }
 }
 
 bool CellMatcher::HasCandidate(std::string_view text) const {
-    for (const Form& form : FForms) {
-        if (FindBytes(text, form.bytes, 0) != std::string_view::npos)
+    if (FForms.size() == 1)
+        return FindBytes(text, FForms[0].bytes, 0) != std::string_view::npos;
+    // Several forms in one pass: a place is a candidate when one form's first and last
+    // bytes lie there.
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t n = text.size();
+    auto at = [&](size_t pos) {
+        for (const Form& form : FForms) {
+            const auto* f = reinterpret_cast<const unsigned char*>(form.bytes.data());
+            const size_t m = form.bytes.size();
+            if (pos + m <= n && p[pos] == f[0] && p[pos + m - 1] == f[m - 1] &&
+                (m <= 2 || std::memcmp(p + pos, f, m) == 0))
+                return true;
+        }
+        return false;
+    };
+    size_t i = 0;
+#if defined(__SSE2__)
+    __m128i firsts[kMostForms];
+    __m128i lasts[kMostForms];
+    for (size_t f = 0; f < FForms.size(); ++f) {
+        const std::string& bytes = FForms[f].bytes;
+        firsts[f] = _mm_set1_epi8(bytes.front());
+        lasts[f] = _mm_set1_epi8(bytes.back());
+    }
+    auto block = [&](size_t from, unsigned skip) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + from));
+        __m128i hit = _mm_setzero_si128();
+        for (size_t f = 0; f < FForms.size(); ++f) {
+            const size_t last = FForms[f].bytes.size() - 1;
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + from + last));
+            hit = _mm_or_si128(
+                hit, _mm_and_si128(_mm_cmpeq_epi8(a, firsts[f]), _mm_cmpeq_epi8(b, lasts[f])));
+        }
+        auto mask = static_cast<unsigned>(_mm_movemask_epi8(hit)) & ~((1u << skip) - 1);
+        for (; mask; mask &= mask - 1) {
+            if (at(from + static_cast<size_t>(__builtin_ctz(mask))))
+                return true;
+        }
+        return false;
+    };
+    if (FLongestForm + 15 <= n) {
+        for (; i + FLongestForm + 15 <= n; i += 16) {
+            if (block(i, 0))
+                return true;
+        }
+        // The rest as one block ending at the last place the longest form fits; the few
+        // places after it, where only a shorter form fits, one by one.
+        const size_t from = n - FLongestForm - 15;
+        if (i > from && block(from, static_cast<unsigned>(i - from)))
+            return true;
+        i = n - FLongestForm + 1;
+    }
+#endif
+    for (; i < n; ++i) {
+        if (at(i))
             return true;
     }
     return false;
@@ -383,9 +457,35 @@ bool CellMatcher::MatchesExact(std::string_view cell) const {
 }
 
 bool CellMatcher::MatchesFolded(std::string_view cell) const {
-    // Cells are short; a long one folds into a buffer of its own.
-    thread_local std::vector<uint16_t> folded;
-    folded.clear();
-    FoldText(TableFor(FOptions), cell, [&](uint16_t code) { folded.push_back(code); });
-    return std::search(folded.begin(), folded.end(), FCodes.begin(), FCodes.end()) != folded.end();
+    const FoldTable& table = TableFor(FOptions);
+    const auto* p = reinterpret_cast<const unsigned char*>(cell.data());
+    const size_t n = cell.size();
+    const size_t m = FCodes.size();
+    // An ASCII query in a cell of ASCII only: byte by byte through the table, with no
+    // characters to step through.
+    if (FAsciiQuery && IsAscii(cell)) {
+        const uint16_t* canon = table.canon.data();
+        for (size_t i = 0; i + m <= n; ++i) {
+            size_t k = 0;
+            while (k < m && canon[p[i + k]] == FCodes[k])
+                ++k;
+            if (k == m)
+                return true;
+        }
+        return false;
+    }
+    // Character by character: where the first of the query's characters lies, the
+    // rest are folded and compared on from there.
+    const uint16_t first = FCodes[0];
+    for (size_t i = 0; i < n;) {
+        if (FoldAt(table, p, n, i) != first)
+            continue;
+        size_t j = i;
+        size_t k = 1;
+        while (k < m && j < n && FoldAt(table, p, n, j) == FCodes[k])
+            ++k;
+        if (k == m)
+            return true;
+    }
+    return false;
 }

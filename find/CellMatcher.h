@@ -69,7 +69,10 @@ private:
     std::string FBytes;
     // The query's canonical codes.
     std::vector<uint16_t> FCodes;
+    // Every canonical code of the query is an ASCII byte.
+    bool FAsciiQuery = false;
     // The forms that the quick scan looks for; empty when no character makes a useful
     // scan and every cell is folded.
     std::vector<Form> FForms;
+    size_t FLongestForm = 0;
 };

@@ -206,7 +206,7 @@ void FindMatchTest::queryStates() {
         QVERIFY(!matcher.Matches("?"));
 }
 
-// The quick scan and the byte compare must never drop a cell the plain folding finds:
+// The quick scans and the byte compare must never drop a cell the plain folding finds:
 // random cells of awkward bytes against queries of characters that fold in every way.
 void FindMatchTest::quickScanAgreesWithFoldingEveryCell() {
     const QList<QByteArray> pieces = {
