@@ -3,6 +3,7 @@
 #include "editing/DateEditCommand.h"
 #include "editing/RowOps.h"
 #include "export/TextExport.h"
+#include "find/FindBar.h"
 #include "platform/Application.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/files/PathShorten.h"
@@ -18,6 +19,7 @@
 #include "storage/RecoveryJournal.h"
 #include "storage/RecoveryStore.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -46,6 +48,11 @@ namespace {
 constexpr int kClientWidth = 285;
 constexpr int kClientHeight = 232;
 constexpr int kHeaderPathWidth = 270;
+constexpr int kGridTop = 48;
+// Behind cells holding the find bar's text: the marker yellow of find in most programs,
+// under which black text stays clear.
+const QColor kFoundCellColor(255, 232, 120);
+constexpr int kGridHeight = 177;
 
 const QString kLogFilter =
     QStringLiteral("ログファイル(*.csv)|*.csv|テキスト(*.txt)|*.txt|旧ログファイル(*.qbk)|*.qbk");
@@ -139,7 +146,7 @@ void TFmMein::CreateControls() {
     sbPRGEND->OnClick = [this](QObject* s) { mnPRGENDClick(s); };
 
     SG1 = new TStringGrid(client);
-    SG1->setGeometry(0, 48, kClientWidth, 177);
+    SG1->setGeometry(0, kGridTop, kClientWidth, kGridHeight);
     SG1->SetColCount(3);
     SG1->SetRowCount(2);
     SG1->SetDefaultRowHeight(24);
@@ -154,6 +161,9 @@ void TFmMein::CreateControls() {
     HC1 = new THeaderControl(client);
     HC1->setGeometry(0, 33, kClientWidth, 17);
     HC1->SetSectionWidth(kClientWidth);
+
+    FindBar1 = new FindBar(SG1, client);
+    FindBar1->OnShownChanged = [this] { PlaceFindBar(); };
 }
 
 void TFmMein::CreateMenus() {
@@ -196,6 +206,8 @@ void TFmMein::CreateMenus() {
     PopupMenu1->addSeparator();
     pmUndo = item(PopupMenu1, QStringLiteral("元に戻す"));
     pmRedo = item(PopupMenu1, QStringLiteral("やり直し"));
+    PopupMenu1->addSeparator();
+    pmFind = item(PopupMenu1, QStringLiteral("検索"));
     SG1->SetPopupMenu(PopupMenu1);
     FHistory.OnChange = [this] { UpdateUndoCommands(); };
     SG1->installEventFilter(this);
@@ -216,6 +228,34 @@ void TFmMein::CreateMenus() {
     pmDateEdit->OnClick = [this](QObject* s) { pmDateEditClick(s); };
     pmUndo->OnClick = [this](QObject* s) { pmUndoClick(s); };
     pmRedo->OnClick = [this](QObject* s) { pmRedoClick(s); };
+    pmFind->OnClick = [this](QObject*) { FindBar1->Open(); };
+    CreateFindKeys();
+}
+
+void TFmMein::CreateFindKeys() {
+    auto key = [this](const QKeySequence& sequence, std::function<void()> run) {
+        auto* action = new QAction(this);
+        action->setShortcut(sequence);
+        connect(action, &QAction::triggered, this,
+                [run = std::move(run)] { application::Run(run); });
+        addAction(action);
+    };
+    key(QKeySequence(Qt::CTRL | Qt::Key_F), [this] { FindBar1->Open(); });
+    key(QKeySequence(Qt::Key_F3), [this] { FindBar1->FindNext(); });
+    key(QKeySequence(Qt::SHIFT | Qt::Key_F3), [this] { FindBar1->FindPrevious(); });
+}
+
+void TFmMein::PlaceFindBar() {
+    // Hidden, the grid has its designed place; shown, the bar takes the bottom of the
+    // window and the grid gives up that height.
+    const QSize client = centralWidget()->size();
+    if (FindBar1->isHidden()) {
+        SG1->setGeometry(0, kGridTop, kClientWidth, kGridHeight);
+        return;
+    }
+    const int height = FindBar1->sizeHint().height();
+    FindBar1->setGeometry(0, client.height() - height, client.width(), height);
+    SG1->setGeometry(0, kGridTop, kClientWidth, std::max(0, client.height() - height - kGridTop));
 }
 
 // ---- start and end ----
@@ -281,6 +321,7 @@ void TFmMein::resizeEvent(QResizeEvent* event) {
     const int clientWidth = centralWidget()->width();
     ToolBar1->resize(clientWidth, ToolBar1->height());
     HC1->resize(clientWidth, HC1->height());
+    PlaceFindBar();
 }
 
 void TFmMein::DestroyForm() {
@@ -655,8 +696,13 @@ void TFmMein::EndCellEdit() {
     FCellEditText.clear();
 }
 
-void TFmMein::SG1DrawCell(QPainter& Canvas, int Col, int Row, const QRect& Rect, int) {
-    Canvas.fillRect(Rect, Canvas.brush());
+void TFmMein::SG1DrawCell(QPainter& Canvas, int Col, int Row, const QRect& Rect, int State) {
+    // A cell holding the find bar's text is marked, unless the selection colours it.
+    const bool selected = (State & TStringGrid::gdSelected) && !(State & TStringGrid::gdFocused);
+    if (!selected && FindBar1->Highlights(Col, Row))
+        Canvas.fillRect(Rect, kFoundCellColor);
+    else
+        Canvas.fillRect(Rect, Canvas.brush());
     DrawBytesWordBreak(Canvas, Rect, SG1->Cell(Col, Row));
 }
 

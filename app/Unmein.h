@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+class FindBar;
 class QMenu;
 class QPainter;
 class QRect;
@@ -98,6 +99,8 @@ public:
     TMenuItem* pmDateEdit = nullptr;
     TMenuItem* pmUndo = nullptr;
     TMenuItem* pmRedo = nullptr;
+    TMenuItem* pmFind = nullptr;
+    FindBar* FindBar1 = nullptr;
     TFileDialog OpenDialog1;
     TFileDialog SaveDialog1;
 
@@ -138,6 +141,9 @@ private:
     void CreateControls();
     void CreateMenus();
     void SetFileCommandsEnabled(bool value);
+    // The find bar's keys, and its place below the grid while it shows.
+    void CreateFindKeys();
+    void PlaceFindBar();
     // Asks about unsaved changes and saves on Yes. Returns the answer, or Cancel when a
     // Yes did not end in a saved file; a failed save raises its error.
     int ConfirmSave(int Kind);

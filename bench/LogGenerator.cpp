@@ -205,6 +205,18 @@ bool WriteLog(const QString& path, int entries, uint64_t seed) {
     return WriteBytes(path, MakeLog(entries, seed));
 }
 
+std::string MakeFindLog(int entries, uint64_t seed) {
+    std::string log = MakeLog(std::max(entries - 1, 0), seed);
+    log += "\"2031/03/04 9:10:11\",";
+    log += cp932::Bytes(QStringLiteral("資料999997"));
+    log += ",done\r\n";
+    return log;
+}
+
+bool WriteFindLog(const QString& path, int entries, uint64_t seed) {
+    return WriteBytes(path, MakeFindLog(entries, seed));
+}
+
 std::string MakeHugeCellLog(size_t logBytes) {
     std::string words;
     for (const QString& w : {QStringLiteral("会議"), QStringLiteral("room-12"),

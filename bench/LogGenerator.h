@@ -15,6 +15,11 @@ std::string MakeLog(int entries, uint64_t seed = 20240501);
 // Writes MakeLog's bytes to path; false when the file can't be written.
 bool WriteLog(const QString& path, int entries, uint64_t seed = 20240501);
 
+// MakeLog's first entries - 1 entries and a last one whose Log text, 資料999997, no
+// other entry holds: the text a find looks for at the far end of the log.
+std::string MakeFindLog(int entries, uint64_t seed = 20240501);
+bool WriteFindLog(const QString& path, int entries, uint64_t seed = 20240501);
+
 // A log of two entries, the first with a Log text of logBytes bytes: diary words
 // separated by blanks, so that it wraps in its cell like any text.
 std::string MakeHugeCellLog(size_t logBytes);

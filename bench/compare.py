@@ -5,6 +5,10 @@
                                        log (cp932) and a plain copy of it (tab-separated)
   compare.py table <folder> <entries>... the Markdown table: the program's figures beside
                                        Python's, with ratios and a check of each target
+  compare.py grep <log>                times LC_ALL=C grep -c -F (and -i) on the log for the
+                                       bytes the find benchmark looks for (tab-separated)
+  compare.py find-table <folder>       the find bar's figures (find.tsv, quill_bench find)
+                                       beside grep's (grep.tsv)
 
 The folder holds, for each number of entries, log-<n>.csv, run-<n>.tsv (quill_bench run),
 python-<n>.tsv and peak-<n>.tsv, and peak-empty.tsv, as tools/bench.sh leaves them.
@@ -14,6 +18,7 @@ import csv
 import os
 import platform
 import shutil
+import subprocess
 import sys
 import time
 
@@ -244,11 +249,75 @@ def print_table(folder, sizes):
     print("Targets missed: " + (", ".join(missed) if missed else "none"))
 
 
+# What the find benchmark looks for, as code-page bytes: the last entry's text, a word
+# common in the log's Japanese, and an ASCII word.
+GREP_QUERIES = [
+    ("grep_last", "資料999997".encode("cp932"), False),
+    ("grep_common", "会議".encode("cp932"), False),
+    ("grep_ascii", b"done", False),
+    ("grep_ascii_i", b"done", True),
+]
+
+
+def print_grep(path, repeats=5):
+    env = dict(os.environ, LC_ALL="C")
+    for key, query, fold in GREP_QUERIES:
+        command = ["grep", "-c", "-F"] + (["-i"] if fold else []) + ["-e", query, path]
+        lines = subprocess.run(command, env=env, capture_output=True).stdout.strip()
+        figure = best(repeats, lambda: subprocess.run(command, env=env, capture_output=True))
+        print(f"{key}\t{figure:.9f}")
+        print(f"{key}_lines\t{int(lines)}")
+
+
+def print_find_table(folder):
+    find = read_tsv(os.path.join(folder, "find.tsv"))
+    grep = read_tsv(os.path.join(folder, "grep.tsv"))
+    print("| search on the 1,000,000-entry log | the program | cells found | "
+          "LC_ALL=C grep -c -F | lines found | program / grep | target | met |")
+    print("|---|--:|--:|--:|--:|--:|---|:-:|")
+    rows = [
+        ("last entry's text, byte for byte (資料999997)", "find_last_exact", None,
+         "grep_last", True),
+        ("last entry's text, folded (資料９９９９９７)", "find_last_folded", None,
+         "grep_last", False),
+        ("count cells holding 会議, byte for byte", "count_common_exact",
+         "count_common_exact_cells", "grep_common", True),
+        ("count cells holding 会議, folded", "count_common_folded",
+         "count_common_folded_cells", "grep_common", False),
+        ("count cells holding done, byte for byte", "count_ascii_exact",
+         "count_ascii_exact_cells", "grep_ascii", True),
+        ("count cells holding ＤＯＮＥ, folded (grep -i for done)", "count_ascii_folded",
+         "count_ascii_folded_cells", "grep_ascii_i", False),
+    ]
+    missed = []
+    for name, key, cells, grep_key, judged in rows:
+        ratio = find[key] / grep[grep_key]
+        found = f"{find[cells]:,.0f}" if cells else "1"
+        ok = ratio <= 2
+        if judged and not ok:
+            missed.append(name)
+        print(f"| {name} | {seconds(find[key])} | {found} | {seconds(grep[grep_key])} | "
+              f"{grep[grep_key + '_lines']:,.0f} | {ratio:.2f}× | "
+              f"{'≤ 2× grep' if judged else '(beside it)'} | "
+              f"{('yes' if ok else '**no**') if judged else ''} |")
+    print(f"| longest the window waited on one step of a search | "
+          f"{seconds(find['find_longest_step'])} |  |  |  |  | ≤ 50 ms | "
+          f"{'yes' if find['find_longest_step'] <= 0.05 else '**no**'} |")
+    if find["find_longest_step"] > 0.05:
+        missed.append("longest step")
+    print()
+    print("Find targets missed: " + (", ".join(missed) if missed else "none"))
+
+
 def main():
     if len(sys.argv) == 3 and sys.argv[1] == "python":
         print_python(sys.argv[2])
     elif len(sys.argv) >= 4 and sys.argv[1] == "table":
         print_table(sys.argv[2], [int(n) for n in sys.argv[3:]])
+    elif len(sys.argv) == 3 and sys.argv[1] == "grep":
+        print_grep(sys.argv[2])
+    elif len(sys.argv) == 3 and sys.argv[1] == "find-table":
+        print_find_table(sys.argv[2])
     else:
         sys.exit(__doc__)
 

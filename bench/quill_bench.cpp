@@ -9,6 +9,11 @@
 //                                           names picks some (open always runs);
 //                                           open_reader is the open with a screen
 //                                           reader connected
+//   quill_bench generate-find <entries> <file> a log whose last entry alone holds 資料999997
+//   quill_bench find <file> [repeats]       searches through the find bar on it: the last
+//                                           entry's text and the cells holding a common
+//                                           word, byte for byte and folded, and the longest
+//                                           step a search held the window
 //   quill_bench peak [<file>]               peak memory of a process that opened it
 //   quill_bench save-loop <file>            open the log, then save it over itself until
 //                                           killed (tools/kill_save.sh)
@@ -28,6 +33,7 @@
 #include "ReaderStandIn.h"
 
 #include "app/Unmein.h"
+#include "find/FindBar.h"
 #include "platform/Application.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/grid/StringGrid.h"
@@ -37,10 +43,12 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -203,6 +211,80 @@ int GenerateHuge(int argc, char** argv) {
     if (bytes <= 0 ||
         !benchlog::WriteHugeCellLog(QString::fromLocal8Bit(argv[3]), static_cast<size_t>(bytes)))
         Fail(QStringLiteral("can't write the log"));
+    return 0;
+}
+
+int GenerateFind(int argc, char** argv) {
+    if (argc != 4)
+        Fail(QStringLiteral("usage: quill_bench generate-find <entries> <file>"));
+    const int entries = std::atoi(argv[2]);
+    if (entries <= 0 || !benchlog::WriteFindLog(QString::fromLocal8Bit(argv[3]), entries))
+        Fail(QStringLiteral("can't write the log"));
+    return 0;
+}
+
+// Runs the window's events until the find bar's search has its answer.
+void AwaitSearch(FindBar& bar) {
+    while (bar.Busy())
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+int Find(int argc, char** argv) {
+    if (argc < 3)
+        Fail(QStringLiteral("usage: quill_bench find <file> [repeats]"));
+    const QString path = QString::fromLocal8Bit(argv[2]);
+    const int repeats = argc >= 4 ? std::max(1, std::atoi(argv[3])) : 5;
+    Window window;
+    TFmMein& form = window.form;
+    window.Open(path);
+    Settle();
+    const int lastRow = form.SG1->RowCount() - 1;
+    FindBar& bar = *form.FindBar1;
+    bar.Open();
+    Settle();
+
+    auto setQuery = [&](const QString& text, bool distinct) {
+        bar.CaseBox->setChecked(distinct);
+        bar.WidthBox->setChecked(distinct);
+        bar.Edit->setText(text);
+        AwaitSearch(bar);
+    };
+    // Return in the bar from the first entry, until the current cell lands.
+    auto findLast = [&](const char* name, const QString& text, bool distinct) {
+        setQuery(text, distinct);
+        Report(name, Best(
+                         name, repeats, Start::AsLeft,
+                         [&] {
+                             bar.FindNext();
+                             AwaitSearch(bar);
+                         },
+                         [&] { form.SG1->SetCurrent(1, 1); }));
+        if (form.SG1->Row() != lastRow || form.SG1->Col() != 1)
+            Fail(QStringLiteral("the last entry was not found"));
+    };
+    // The count the bar makes as the text is typed: every cell read.
+    auto count = [&](const char* name, const char* cellsName, const QString& text, bool distinct) {
+        setQuery(QString(), distinct);
+        int cells = 0;
+        Report(name, Best(name, repeats, Start::AsLeft, [&] {
+                   bar.Edit->setText(text);
+                   AwaitSearch(bar);
+                   cells = bar.ResultLabel->text().section(QLatin1Char(' '), 0, 0).toInt();
+                   bar.Edit->clear();
+               }));
+        Report(cellsName, cells);
+    };
+
+    bar.ResetLongestStep();
+    findLast("find_last_exact", QStringLiteral("資料999997"), true);
+    findLast("find_last_folded", QStringLiteral("資料９９９９９７"), false);
+    count("count_common_exact", "count_common_exact_cells", QStringLiteral("会議"), true);
+    count("count_common_folded", "count_common_folded_cells", QStringLiteral("会議"), false);
+    count("count_ascii_exact", "count_ascii_exact_cells", QStringLiteral("done"), true);
+    count("count_ascii_folded", "count_ascii_folded_cells", QStringLiteral("ＤＯＮＥ"), false);
+    Report("find_longest_step", std::chrono::duration<double>(bar.LongestStep()).count());
+    if (form.ChangeCount() != 0)
+        Fail(QStringLiteral("searching counted a change"));
     return 0;
 }
 
@@ -695,6 +777,8 @@ int main(int argc, char** argv) {
         return Generate(argc, argv);
     if (argc >= 2 && std::string(argv[1]) == "generate-huge")
         return GenerateHuge(argc, argv);
+    if (argc >= 2 && std::string(argv[1]) == "generate-find")
+        return GenerateFind(argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -703,6 +787,8 @@ int main(int argc, char** argv) {
         return Run(argc, argv);
     if (argc >= 2 && std::string(argv[1]) == "peak")
         return Peak(argc, argv);
+    if (argc >= 2 && std::string(argv[1]) == "find")
+        return Find(argc, argv);
     if (argc >= 2 && std::string(argv[1]) == "rounds")
         return Rounds(argc, argv);
     if (argc >= 2 && std::string(argv[1]) == "save-loop")

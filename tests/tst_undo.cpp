@@ -305,8 +305,8 @@ void UndoTest::menuItemsFollowHistory() {
     QStringList captions;
     for (QAction* action : w->PopupMenu1->actions())
         captions << (action->isSeparator() ? QStringLiteral("-") : action->text());
-    QCOMPARE(captions,
-             (QStringList{"行挿入", "行削除", "デート編集", "-", "元に戻す", "やり直し"}));
+    QCOMPARE(captions, (QStringList{"行挿入", "行削除", "デート編集", "-", "元に戻す", "やり直し",
+                                    "-", "検索"}));
     auto state = [&] {
         return QStringLiteral("%1%2")
             .arg(w->pmUndo->Enabled() ? 'U' : '-')

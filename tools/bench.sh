@@ -4,7 +4,8 @@
 # program's commands on them through its real window, measures the peak memory of a
 # process that opened each log, times Python's csv module and a plain copy on the same
 # files, and prints a Markdown table with the ratios and a check of each target; then the
-# resident size over 200 rounds of commands and of the file dialogs.
+# find bar's searches beside grep's, and the resident size over 200 rounds of commands and
+# of the file dialogs.
 #
 #   bash tools/bench.sh                      all three sizes
 #   QUILL_BENCH_SIZES="10000 100000" bash tools/bench.sh
@@ -49,6 +50,18 @@ for n in "${sizes[@]}"; do
     done
 done
 python3 "$here/bench/compare.py" table "$work" "${sizes[@]}"
+
+# The find bar on the largest log, whose last entry alone holds the text looked for,
+# beside grep on the same file; grep runs before and after the program, each side keeping
+# its best figures.
+findlog=$work/find.csv
+quiet "$bench" generate-find "${sizes[-1]}" "$findlog"
+python3 "$here/bench/compare.py" grep "$findlog" >> "$work/grep.tsv"
+quiet "$bench" find "$findlog" 5 > "$work/find.tsv"
+python3 "$here/bench/compare.py" grep "$findlog" >> "$work/grep.tsv"
+rm -f "$findlog"
+echo
+python3 "$here/bench/compare.py" find-table "$work"
 
 # Memory over many commands. Under X with the GTK platform theme, where installed, so that
 # the file dialogs (always Qt's own, never GTK's) get the icons and style of a GNOME

@@ -212,6 +212,12 @@ void TStringGrid::SetCol(int col) {
     MoveCurrent(col, FRow, false);
 }
 
+void TStringGrid::SetCurrent(int col, int row) {
+    if (col < FixedCols() || col >= ColCount() || row < FixedRows() || row >= RowCount())
+        return;
+    MoveCurrent(col, row, false);
+}
+
 QRect TStringGrid::Selection() const {
     return QRect(QPoint(std::min(FCol, FAnchorCol), std::min(FRow, FAnchorRow)),
                  QPoint(std::max(FCol, FAnchorCol), std::max(FRow, FAnchorRow)));

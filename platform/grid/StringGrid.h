@@ -89,6 +89,8 @@ public:
     void SetCol(int col);
     // Scrolls the grid so that the cell shows; the current cell stays where it is.
     void ScrollIntoView(int col, int row);
+    // Both at once, as one move (a screen reader hears only the cell it lands on).
+    void SetCurrent(int col, int row);
 
     // The selected block in cell coordinates (left/top to right/bottom, inclusive).
     QRect Selection() const;

@@ -1,0 +1,78 @@
+#pragma once
+// Whether a cell's code-page bytes hold a text the user looks for, as Japanese users
+// expect it: by whole characters of the code page (never from a second byte), and by
+// default with letter case and full/half width folded away (ＡＢＣ = abc, ｶﾞ = ガ).
+//
+// Both sides are read as canonical character codes: a character's code-page code after
+// folding (a single byte below 0x100, a double-byte character as lead << 8 | second).
+// The query is folded once; a cell is folded only when a quick scan of its bytes for
+// one of the query's characters, in every raw form that folds to it, finds a candidate.
+// With both distinctions on, a cell is compared byte for byte.
+
+#include <QString>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct FindOptions {
+    // 「大文字と小文字を区別」
+    bool matchCase = false;
+    // 「全角と半角を区別」
+    bool matchWidth = false;
+
+    bool operator==(const FindOptions&) const = default;
+};
+
+class CellMatcher {
+public:
+    enum class Status {
+        Ready,
+        // Nothing to look for.
+        Empty,
+        // The query holds a character that no cell can hold: nothing can match.
+        Unstorable
+    };
+
+    CellMatcher() = default;
+    CellMatcher(const QString& query, FindOptions options);
+
+    Status State() const { return FStatus; }
+    const QString& Query() const { return FQuery; }
+    FindOptions Options() const { return FOptions; }
+
+    // Whether the cell holds the query.
+    bool Matches(std::string_view cell) const;
+
+    // Whether any of these cells may hold the query: false means none does. Cells that
+    // lie back to back in memory (a row of the grid's storage) are scanned as one.
+    bool MayMatchAny(const std::string_view* cells, int count) const;
+
+    // The canonical codes of a text, as the matcher compares them (for tests).
+    static std::vector<uint16_t> Canonical(std::string_view bytes, FindOptions options);
+
+private:
+    // A byte sequence that one of the query's characters may be written as in a cell.
+    struct Form {
+        std::string bytes;
+    };
+
+    bool MatchesExact(std::string_view cell) const;
+    bool MatchesFolded(std::string_view cell) const;
+    bool HasCandidate(std::string_view text) const;
+    void ChooseForms();
+
+    Status FStatus = Status::Empty;
+    QString FQuery;
+    FindOptions FOptions;
+    // The query's bytes, compared as they are when both distinctions are on.
+    std::string FBytes;
+    // The query's canonical codes.
+    std::vector<uint16_t> FCodes;
+    // Every canonical code of the query is an ASCII byte.
+    bool FAsciiQuery = false;
+    // The forms that the quick scan looks for; empty when no character makes a useful
+    // scan and every cell is folded.
+    std::vector<Form> FForms;
+    size_t FLongestForm = 0;
+};
