@@ -246,33 +246,7 @@ void EntriesTest::typingCountsEveryChangedReport() {
     SetCellText(*w->SG1, 1, 1, initial);
     w->SG1->setFocus();
     const int before = w->ChangeCount();
-    for (QChar k : keys) {
-        QWidget* target = w->SG1->EditorOpen() ? static_cast<QWidget*>(w->SG1->Editor())
-                                               : static_cast<QWidget*>(w->SG1);
-        switch (k.unicode()) {
-        case '<':
-            QTest::keyClick(target, Qt::Key_Backspace);
-            break;
-        case '>':
-            QTest::keyClick(target, Qt::Key_End);
-            break;
-        case '^':
-            QTest::keyClick(target, Qt::Key_Home);
-            break;
-        case '~':
-            QTest::keyClick(target, Qt::Key_Delete);
-            break;
-        case '!':
-            QTest::keyClick(target, Qt::Key_F2);
-            break;
-        case '.':
-            QTest::keyClick(target, Qt::Key_Return);
-            break;
-        default:
-            QTest::keyClicks(target, QString(k));
-            break;
-        }
-    }
+    TypeKeys(*w->SG1, keys);
     QVERIFY(!w->SG1->EditorOpen());
     QCOMPARE(CellText(*w->SG1, 1, 1), result);
     QCOMPARE(w->ChangeCount() - before, counted);

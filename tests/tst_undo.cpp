@@ -3,6 +3,7 @@
 // current cell goes, and whether opening, closing or exit then asks about saving.
 
 #include "AccessibilityEvents.h"
+#include "ScratchFolderTest.h"
 #include "ScriptedDialogs.h"
 #include "TestWindow.h"
 
@@ -14,7 +15,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -64,30 +64,9 @@ void DragRow(TStringGrid& grid, int from, int to) {
     QTest::mouseRelease(grid.viewport(), Qt::LeftButton, Qt::NoModifier, b);
 }
 
-// Keys typed into the grid, or into its editor once open: letters as they are; '!' F2,
-// '>' End, '<' Backspace; Enter at the end.
+// Keys typed into the grid, or into its editor once open (see TypeKeys), then Enter.
 void TypeInto(TStringGrid& grid, const QString& keys) {
-    for (QChar k : keys) {
-        QWidget* target =
-            grid.EditorOpen() ? static_cast<QWidget*>(grid.Editor()) : static_cast<QWidget*>(&grid);
-        switch (k.unicode()) {
-        case '!':
-            QTest::keyClick(target, Qt::Key_F2);
-            break;
-        case '>':
-            QTest::keyClick(target, Qt::Key_End);
-            break;
-        case '<':
-            QTest::keyClick(target, Qt::Key_Backspace);
-            break;
-        default:
-            QTest::keyClicks(target, QString(k));
-            break;
-        }
-    }
-    QTest::keyClick(grid.EditorOpen() ? static_cast<QWidget*>(grid.Editor())
-                                      : static_cast<QWidget*>(&grid),
-                    Qt::Key_Return);
+    TypeKeys(grid, keys + u'.');
 }
 
 // The user's part, step by step (separated by blanks):
@@ -173,9 +152,15 @@ int QuestionsAtExit(TFmMein& w, ScriptedDialogs& dialogs) {
 
 } // namespace
 
-class UndoTest : public QObject {
+// Each function works in a folder of its own that holds the log above as log.csv.
+class UndoTest : public ScratchFolderTest {
     Q_OBJECT
+    QString Log() const { return Path(QStringLiteral("log.csv")); }
 private slots:
+    void init() {
+        QVERIFY(MakeScratchFolder());
+        WriteFileBytes(Log(), kLogFile);
+    }
     void changesUndoneAndRedone_data();
     void changesUndoneAndRedone();
     void menuItemsFollowHistory();
@@ -273,16 +258,12 @@ void UndoTest::changesUndoneAndRedone() {
     QFETCH(QString, current);
     QFETCH(bool, commands);
     QFETCH(bool, asks);
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString log = dir.filePath(QStringLiteral("log.csv"));
-    WriteFileBytes(log, kLogFile);
     ScriptedDialogs dialogs;
     auto w = FocusedWindow();
     if (opened)
-        Open(*w, dialogs, log);
+        Open(*w, dialogs, Log());
 
-    Play(*w, dialogs, script, dir.path());
+    Play(*w, dialogs, script, Folder());
 
     QCOMPARE(Rows(*w->SG1), rows);
     QCOMPARE(w->UsedRows(), usedRows);
@@ -295,10 +276,6 @@ void UndoTest::changesUndoneAndRedone() {
 }
 
 void UndoTest::menuItemsFollowHistory() {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString log = dir.filePath(QStringLiteral("log.csv"));
-    WriteFileBytes(log, kLogFile);
     ScriptedDialogs dialogs;
     auto w = FocusedWindow();
 
@@ -321,7 +298,7 @@ void UndoTest::menuItemsFollowHistory() {
     QCOMPARE(state(), QStringLiteral("U-"));
     // Opening starts a new history.
     dialogs.AnswerMessage(mb::IDNO);
-    Open(*w, dialogs, log);
+    Open(*w, dialogs, Log());
     QCOMPARE(state(), QStringLiteral("--"));
     w->SG1->SetRow(2);
     w->pmRowDel->Click();
@@ -332,7 +309,7 @@ void UndoTest::menuItemsFollowHistory() {
     w->pmRowAdd->Click();
     QCOMPARE(state(), QStringLiteral("U-"));
     // Saving keeps the history; closing starts a new one.
-    dialogs.AnswerFile(dir.filePath(QStringLiteral("saved.csv")));
+    dialogs.AnswerFile(Path(QStringLiteral("saved.csv")));
     w->mnFileSave->Click();
     QCOMPARE(state(), QStringLiteral("U-"));
     w->sbLogClose->click();
@@ -341,13 +318,9 @@ void UndoTest::menuItemsFollowHistory() {
 }
 
 void UndoTest::keysBelongToEditorWhileOpen() {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString log = dir.filePath(QStringLiteral("log.csv"));
-    WriteFileBytes(log, kLogFile);
     ScriptedDialogs dialogs;
     auto w = FocusedWindow();
-    Open(*w, dialogs, log);
+    Open(*w, dialogs, Log());
     w->SG1->SetRow(2);
     w->pmRowDel->Click();
     w->SG1->setFocus();
@@ -368,13 +341,9 @@ void UndoTest::keysBelongToEditorWhileOpen() {
 }
 
 void UndoTest::rightClickMenuUndoes() {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString log = dir.filePath(QStringLiteral("log.csv"));
-    WriteFileBytes(log, kLogFile);
     ScriptedDialogs dialogs;
     auto w = FocusedWindow();
-    Open(*w, dialogs, log);
+    Open(*w, dialogs, Log());
     w->SG1->SetRow(1);
     w->pmRowDel->Click();
     auto choose = [&](TMenuItem* item) {
@@ -397,13 +366,9 @@ void UndoTest::rightClickMenuUndoes() {
 }
 
 void UndoTest::readerHearsUndoneDelete() {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString log = dir.filePath(QStringLiteral("log.csv"));
-    WriteFileBytes(log, kLogFile);
     ScriptedDialogs dialogs;
     auto w = FocusedWindow();
-    Open(*w, dialogs, log);
+    Open(*w, dialogs, Log());
     w->SG1->SetRow(3);
     w->pmRowDel->Click();
     QCOMPARE(w->SG1->Row(), 2);
@@ -428,13 +393,9 @@ void UndoTest::readerHearsUndoneDelete() {
 
 // 10,000 steps are kept: the oldest one beyond goes, and with it the opened state.
 void UndoTest::boundOfSteps() {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString log = dir.filePath(QStringLiteral("log.csv"));
-    WriteFileBytes(log, kLogFile);
     ScriptedDialogs dialogs;
     auto w = MakeTestWindow();
-    Open(*w, dialogs, log);
+    Open(*w, dialogs, Log());
     w->SG1->SetRow(3);
     for (int i = 0; i < 10001; ++i)
         w->pmRowAdd->Click();
@@ -449,13 +410,9 @@ void UndoTest::boundOfSteps() {
 
 // 64 MiB held: two deleted rows of 33 MiB each are more, so only the last comes back.
 void UndoTest::boundOfBytes() {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString log = dir.filePath(QStringLiteral("log.csv"));
-    WriteFileBytes(log, kLogFile);
     ScriptedDialogs dialogs;
     auto w = MakeTestWindow();
-    Open(*w, dialogs, log);
+    Open(*w, dialogs, Log());
     const std::string big(33u << 20, 'x');
     // Written straight into the cells: only the bound is under test.
     w->SG1->SetCell(2, 1, big);
@@ -476,9 +433,7 @@ void UndoTest::boundOfBytes() {
 }
 
 void UndoTest::millionEntriesDeleteUndone() {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString log = dir.filePath(QStringLiteral("million.csv"));
+    const QString log = Path(QStringLiteral("million.csv"));
     QByteArray file;
     file.reserve(24 << 20);
     for (int i = 1; i <= 1000000; ++i)
@@ -496,7 +451,7 @@ void UndoTest::millionEntriesDeleteUndone() {
     QCOMPARE(w->SG1->Row(), 500000);
     QVERIFY(!w->SG1->CellRect(1, 500000).isEmpty());
     QCOMPARE(w->SG1->Cell(1, 500000), std::string_view("e500000"));
-    const QString saved = dir.filePath(QStringLiteral("saved.csv"));
+    const QString saved = Path(QStringLiteral("saved.csv"));
     dialogs.AnswerFile(saved);
     w->mnFileSave->Click();
     QVERIFY(ReadFileBytes(saved) == file);

@@ -5,6 +5,7 @@
 #include "platform/widgets/ToolBar.h"
 
 #include <QDir>
+#include <QLineEdit>
 #include <QFile>
 #include <QTest>
 
@@ -51,4 +52,34 @@ QByteArray SjisBytes(const QString& text) {
 
 bool EmptyFolder(const QString& path) {
     return QDir(path).removeRecursively() && QDir().mkpath(path);
+}
+
+void TypeKeys(TStringGrid& grid, const QString& keys) {
+    for (QChar k : keys) {
+        QWidget* target =
+            grid.EditorOpen() ? static_cast<QWidget*>(grid.Editor()) : static_cast<QWidget*>(&grid);
+        switch (k.unicode()) {
+        case '!':
+            QTest::keyClick(target, Qt::Key_F2);
+            break;
+        case '^':
+            QTest::keyClick(target, Qt::Key_Home);
+            break;
+        case '>':
+            QTest::keyClick(target, Qt::Key_End);
+            break;
+        case '<':
+            QTest::keyClick(target, Qt::Key_Backspace);
+            break;
+        case '~':
+            QTest::keyClick(target, Qt::Key_Delete);
+            break;
+        case '.':
+            QTest::keyClick(target, Qt::Key_Return);
+            break;
+        default:
+            QTest::keyClicks(target, QString(k));
+            break;
+        }
+    }
 }

@@ -23,6 +23,10 @@ inline void SetCellText(TStringGrid& grid, int col, int row, const QString& text
     grid.SetCell(col, row, cp932::Bytes(text));
 }
 
+// Keys typed into the grid, or into its cell editor once that is open: characters as
+// they are, except '!' F2, '^' Home, '>' End, '<' Backspace, '~' Delete, '.' Return.
+void TypeKeys(TStringGrid& grid, const QString& keys);
+
 // Raw file helpers.
 QByteArray ReadFileBytes(const QString& path);
 // The code-page bytes of a text, for comparing with what a file holds.
