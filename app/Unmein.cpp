@@ -11,6 +11,7 @@
 #include "platform/text/Cp932.h"
 #include "platform/text/DrawText.h"
 #include "platform/text/Fonts.h"
+#include "platform/widgets/FileDropPass.h"
 #include "platform/widgets/HeaderControl.h"
 #include "platform/widgets/MenuItem.h"
 #include "platform/widgets/ToolBar.h"
@@ -31,6 +32,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -105,6 +107,9 @@ TFmMein::TFmMein(QWidget* parent)
     SaveDialog1.Filter = kLogFilter;
     FormCreate(this);
     setAcceptDrops(true);
+    // A log dropped on a field being typed in opens as well; it is not pasted as a name.
+    PassFileDropsOn(SG1->Editor());
+    PassFileDropsOn(FindBar1->Edit);
     // As designed: the client area below the menu bar, at its place on the screen.
     resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
     move(127, 39);
@@ -209,7 +214,12 @@ void TFmMein::CreateMenus() {
     PopupMenu1->addSeparator();
     pmFind = item(PopupMenu1, QStringLiteral("検索"));
     SG1->SetPopupMenu(PopupMenu1);
-    FHistory.OnChange = [this] { UpdateUndoCommands(); };
+    // Every change of the log's rows passes through the history (a cell's edit once it
+    // ends): the undo items and the find bar's count follow it.
+    FHistory.OnChange = [this] {
+        UpdateUndoCommands();
+        FindBar1->LogChanged();
+    };
     SG1->installEventFilter(this);
 
     Open1->OnClick = [this](QObject* s) { Open1Click(s); };
@@ -270,7 +280,7 @@ void TFmMein::FormCreate(QObject*) {
     FChangeCount = 0;
     FWorkList = std::make_unique<TLightStrings>();
     FWorkList->Clear();
-    StartHistory();
+    StartHistory(false);
 }
 
 void TFmMein::SetFileCommandsEnabled(bool value) {
@@ -415,7 +425,7 @@ void TFmMein::OpenNamedLog(const QString& FileName) {
     FChangeCount = 0;
     FLogPath = OpenDialog1.FileName;
     RecoveryClean(true);
-    StartHistory();
+    StartHistory(true);
 }
 
 void TFmMein::FillGridFromList() {
@@ -450,6 +460,7 @@ void TFmMein::SaveLog() {
         posixfile::FileIdentity written;
         FWorkList->SaveToFile(SaveDialog1.FileName, &written);
         FChangeCount = 0;
+        SplitCellEdit();
         MarkSaved();
         ShowPath(SaveDialog1.FileName);
         FLogPath = SaveDialog1.FileName;
@@ -494,7 +505,7 @@ void TFmMein::mnLogCloseClick(QObject*) {
     FLogPath.clear();
     FLogIdentity = {};
     RecoveryClean(false);
-    StartHistory();
+    StartHistory(false);
 }
 
 void TFmMein::ClearGrid() {
@@ -566,9 +577,18 @@ void TFmMein::OfferRecoveredLogs() {
             QStringLiteral("保存されずに終了したログがあります（%1、%2）。復元しますか？")
                 .arg(record->LogName(), when),
             QStringLiteral("ログの復元"), mb::ICONEXCLAMATION | mb::YESNO);
-        if (answer == mb::IDYES && RestoreRecord(*record))
+        if (answer != mb::IDYES) {
+            record->Remove();
+            continue;
+        }
+        if (RestoreRecord(*record))
             return;
-        record->Remove();
+        // The user asked for this work back: a record that can't be read now (its base
+        // copy unreadable, say) is kept for a later start rather than thrown away.
+        application::MessageBox(
+            QStringLiteral("このログを復元できませんでした。記録は消さずに残し、次の起動時にもう"
+                           "一度たずねます。"),
+            QStringLiteral("ログの復元"), mb::ICONEXCLAMATION | mb::OK);
     }
 }
 
@@ -576,8 +596,13 @@ bool TFmMein::RestoreRecord(recovery::DeadRecord& record) {
     {
         const GridUpdate wholeLog(*SG1);
         const GridObserverPause whole(*SG1);
-        if (!record.Rebuild(*SG1, [this](int rows) { SG1->ReserveRows(rows); }))
+        if (!record.Rebuild(*SG1, [this](int rows) { SG1->ReserveRows(rows); })) {
+            // Back to the empty log of the start, whatever the rebuild had set.
+            SG1->SetRowCount(2);
+            for (int c = 0; c < SG1->ColCount(); ++c)
+                SG1->SetCell(c, 1, {});
             return false;
+        }
     }
     const recovery::WindowState& w = record.Window();
     FUsedRows = w.usedRows;
@@ -684,6 +709,22 @@ void TFmMein::SG1SetEditText(int, int, const std::string& Value) {
         EndCellEdit();
 }
 
+void TFmMein::SplitCellEdit() {
+    if (!FCellEditOpen)
+        return;
+    // What the editor holds now is on disk: the edit so far is a step of its own, and
+    // the rest of it goes on from the saved text.
+    const int col = FCellEditCol;
+    const int row = FCellEditRow;
+    std::string text = FCellEditText;
+    EndCellEdit();
+    FCellEditOpen = true;
+    FCellEditCol = col;
+    FCellEditRow = row;
+    FCellEditFrom = text;
+    FCellEditText = std::move(text);
+}
+
 void TFmMein::EndCellEdit() {
     if (!FCellEditOpen)
         return;
@@ -724,13 +765,15 @@ void TFmMein::pmDateEditClick(QObject*) {
 
 // ---- undo and redo ----
 
-void TFmMein::StartHistory() {
+void TFmMein::StartHistory(bool opened) {
     FHistory.Clear();
+    FCleanOpened = opened;
     FCleanCommandsEnabled = sbFileSave->isEnabled();
 }
 
 void TFmMein::MarkSaved() {
     FHistory.MarkClean();
+    FCleanOpened = false;
     FCleanCommandsEnabled = sbFileSave->isEnabled();
 }
 
@@ -763,6 +806,8 @@ void TFmMein::UndoRedo(bool undo) {
         // file commands as they were then.
         FChangeCount = 0;
         SetFileCommandsEnabled(FCleanCommandsEnabled);
+        // Nothing unsaved is left to keep a record of.
+        RecoveryClean(FCleanOpened);
         return;
     }
     ++FChangeCount;

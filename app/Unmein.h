@@ -171,8 +171,11 @@ private:
     void EndCellEdit();
     // The history's clean point is the log as it is now; the file commands' state is
     // kept with it, so returning there restores them.
-    void StartHistory();
+    void StartHistory(bool opened);
     void MarkSaved();
+    // The editor's present edit, saved as far as it went: a step up to here, and an edit
+    // going on from the saved text.
+    void SplitCellEdit();
 
     std::unique_ptr<TLightStrings> FWorkList;
     int FUsedRows = 1;
@@ -188,6 +191,8 @@ private:
     UndoHistory FHistory;
     // Whether the file commands were enabled at the history's clean point.
     bool FCleanCommandsEnabled = false;
+    // Whether the clean point is a log as read from its file (not saved or empty).
+    bool FCleanOpened = false;
     // The cell editor's present edit: its cell, the text it was loaded with and its
     // latest text. Open from a load until the editor leaves the cell.
     bool FCellEditOpen = false;

@@ -17,6 +17,7 @@ namespace {
 // One step of a search holds the window at most this long (plus the few rows read
 // after the clock is looked at), so keys and repaints come through between steps.
 constexpr std::chrono::milliseconds kStepTime{15};
+constexpr std::chrono::milliseconds kRecountDelay{200};
 
 QString Counted(int index, int count) {
     return QStringLiteral("%1 / %2 件").arg(index).arg(count);
@@ -74,6 +75,11 @@ FindBar::FindBar(TStringGrid* grid, QWidget* parent) : QWidget(parent), FGrid(gr
     FSteps.setSingleShot(true);
     FSteps.setInterval(0);
     connect(&FSteps, &QTimer::timeout, this, [this] { Continue(); });
+    // Counting again after every key typed into a million-row log would keep the
+    // window busy; once typing pauses is soon enough.
+    FRecount.setSingleShot(true);
+    FRecount.setInterval(kRecountDelay);
+    connect(&FRecount, &QTimer::timeout, this, [this] { Start(CellSearch::Direction::Count); });
     hide();
 }
 
@@ -86,8 +92,12 @@ FindOptions FindBar::Options() const {
 void FindBar::Open() {
     const bool wasHidden = isHidden();
     show();
-    if (wasHidden)
+    if (wasHidden) {
         ShownChanged();
+        // The log may have changed while the bar was hidden.
+        if (ResultLabel->text().isEmpty() && !Edit->text().isEmpty())
+            Start(CellSearch::Direction::Count);
+    }
     Edit->setFocus(Qt::ShortcutFocusReason);
     Edit->selectAll();
 }
@@ -128,6 +138,19 @@ bool FindBar::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+void FindBar::LogChanged() {
+    FSteps.stop();
+    FSearch.reset();
+    FFoundCol = FFoundRow = FLandedCol = FLandedRow = -1;
+    if (isHidden() || Edit->text().isEmpty()) {
+        // Nobody sees the label: it is counted again when the bar opens or searches.
+        FRecount.stop();
+        SetResult(QString());
+        return;
+    }
+    FRecount.start();
+}
+
 bool FindBar::Highlights(int col, int row) const {
     return row >= 1 && isVisible() && FMarked.State() == CellMatcher::Status::Ready &&
            FMarked.Matches(FGrid->Cell(col, row));
@@ -158,6 +181,7 @@ void FindBar::FindPrevious() {
 
 void FindBar::Start(CellSearch::Direction direction) {
     FSteps.stop();
+    FRecount.stop();
     CellMatcher matcher(Edit->text(), Options());
     switch (matcher.State()) {
     case CellMatcher::Status::Empty:

@@ -37,6 +37,11 @@ public:
     void FindNext();
     void FindPrevious();
 
+    // The log's rows changed (an edit, an undo, another log): a search under way read
+    // rows that are no longer there and is dropped, and the count shown is counted again
+    // once the changes pause.
+    void LogChanged();
+
     // Whether the cell is to be marked as holding the text.
     bool Highlights(int col, int row) const;
     // A search is under way.
@@ -75,6 +80,7 @@ private:
     CellMatcher FMarked;
     std::optional<CellSearch> FSearch;
     QTimer FSteps;
+    QTimer FRecount;
     std::chrono::nanoseconds FLongestStep{};
     // A found Date cell can't be the current cell, so its row's Log cell becomes it; the
     // next search goes on from the Date cell while the current cell stays there.

@@ -4,6 +4,7 @@
 #include "ScratchFolderTest.h"
 #include "ScriptedDialogs.h"
 #include "TestWindow.h"
+#include "find/FindBar.h"
 
 #include "platform/widgets/HeaderControl.h"
 #include "platform/widgets/MenuItem.h"
@@ -19,21 +20,23 @@
 
 namespace {
 
-// A drag that enters over the grid, as a file manager's does, and is dropped there.
-// Returns whether the window took the drop; its answers run before this returns.
+// A drag that enters over the grid (or another widget of the window), as a file
+// manager's does, and is dropped there. Returns whether the window took the drop; its
+// answers run before this returns.
 bool DragAndDrop(TFmMein& w, const QMimeData& data,
                  Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction,
-                 bool* enterAccepted = nullptr) {
-    const QPoint at(100, 60);
+                 bool* enterAccepted = nullptr, QWidget* over = nullptr) {
+    QWidget* target = over ? over : w.SG1;
+    const QPoint at = over ? over->rect().center() : QPoint(100, 60);
     QDragEnterEvent enter(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(w.SG1, &enter);
+    QApplication::sendEvent(target, &enter);
     if (enterAccepted)
         *enterAccepted = enter.isAccepted();
     if (enter.isAccepted() && enter.dropAction() != Qt::CopyAction)
         qFatal("a drop the window takes must be a copy");
     QDropEvent drop(QPointF(at), actions, &data, Qt::LeftButton, Qt::NoModifier);
     drop.ignore();
-    QApplication::sendEvent(w.SG1, &drop);
+    QApplication::sendEvent(target, &drop);
     const bool taken = drop.isAccepted() && drop.dropAction() == Qt::CopyAction;
     QCoreApplication::sendPostedEvents();
     return taken;
@@ -70,6 +73,8 @@ private slots:
     void dropPendingAtEndOpensNothing();
     void editingCellLikeOpenCommand_data();
     void editingCellLikeOpenCommand();
+    void dropOnTextFieldOpensLog_data();
+    void dropOnTextFieldOpensLog();
 
 private:
     QString FLog;
@@ -256,6 +261,37 @@ void DropOpenTest::editingCellLikeOpenCommand() {
         QTest::keyClick(w->SG1->Editor(), Qt::Key_Return);
     QCOMPARE(LogColumn(*w), opened);
     QCOMPARE(w->ChangeCount(), 0);
+}
+
+// A file manager's drag carries the file's name as text as well: dropped on a field
+// being typed in, the file opens and its name is not typed into the field.
+void DropOpenTest::dropOnTextFieldOpensLog_data() {
+    QTest::addColumn<bool>("cellEditor"); // else the find bar's field
+    QTest::newRow("cell editor") << true;
+    QTest::newRow("find field") << false;
+}
+
+void DropOpenTest::dropOnTextFieldOpensLog() {
+    QFETCH(bool, cellEditor);
+    ScriptedDialogs dialogs;
+    auto w = MakeTestWindow();
+    QLineEdit* field = w->SG1->Editor();
+    if (cellEditor) {
+        w->SG1->setFocus();
+        QTest::keyClick(w->SG1, Qt::Key_F2);
+        QVERIFY(w->SG1->EditorOpen());
+    } else {
+        w->FindBar1->Open();
+        field = w->FindBar1->Edit;
+    }
+    auto data = Files({FLog});
+    data->setText(QUrl::fromLocalFile(FLog).toString());
+    QVERIFY(DragAndDrop(*w, *data, Qt::CopyAction | Qt::MoveAction, nullptr, field));
+    QCOMPARE(LogColumn(*w), QStringList({QStringLiteral("会議"), QStringLiteral("発注")}));
+    // The editor still open shows the new log's cell; nothing of the file's name.
+    QVERIFY2(!field->text().contains(QStringLiteral("file:")), qPrintable(field->text()));
+    QCOMPARE(w->ChangeCount(), 0);
+    QCOMPARE(dialogs.asked().size(), size_t(0));
 }
 
 QTEST_MAIN(DropOpenTest)

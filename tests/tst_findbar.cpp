@@ -2,10 +2,12 @@
 // shows, the marks in the grid, and what a screen reader is told.
 
 #include "AccessibilityEvents.h"
+#include "ScriptedDialogs.h"
 #include "TestWindow.h"
 
 #include "find/FindBar.h"
 #include "platform/widgets/MenuItem.h"
+#include "platform/widgets/ToolBar.h"
 
 #include <QCheckBox>
 #include <QInputMethodEvent>
@@ -13,6 +15,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -86,6 +89,8 @@ private slots:
     void foundDateCellLandsOnItsRowAndTheNextSearchGoesOn();
     void matchingCellsAreMarkedWhileTheBarShows();
     void screenReaderHearsTheFoundCellAndTheLabel();
+    void countFollowsTheLog();
+    void searchUnderWayEndsWhenAnotherLogOpens();
 };
 
 void FindBarTest::ctrlFTypeReturnFindsHalfWidthKanaAndF3GoesOnAndWraps() {
@@ -321,4 +326,50 @@ void FindBarTest::screenReaderHearsTheFoundCellAndTheLabel() {
 }
 
 QTEST_MAIN(FindBarTest)
+// The count shown follows the log as rows go and come back and as the log is closed.
+void FindBarTest::countFollowsTheLog() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString log = dir.filePath(QStringLiteral("log.csv"));
+    WriteFileBytes(log, SjisBytes(QStringLiteral("2001/01/01,TODO,x\r\n2001/01/02,b,ｔｏｄｏ\r\n"
+                                                 "2001/01/03,c,z\r\n")));
+    auto w = Window(1, {});
+    ScriptedDialogs dialogs;
+    dialogs.AnswerFile(log);
+    w->sbFileOpen->click();
+    w->FindBar1->Open();
+    Type(w->FindBar1->Edit, QStringLiteral("to"));
+    QCOMPARE(Label(*w), QStringLiteral("2 件"));
+    w->SG1->SetRow(1);
+    w->pmRowDel->Click();
+    QTRY_COMPARE(Label(*w), QStringLiteral("1 件"));
+    QTest::keyClick(w->SG1, Qt::Key_Z, Qt::ControlModifier);
+    QTRY_COMPARE(Label(*w), QStringLiteral("2 件"));
+    dialogs.AnswerMessage(mb::IDNO);
+    w->mnLogClose->Click();
+    QTRY_COMPARE(Label(*w), QStringLiteral("見つかりません"));
+}
+
+// A search still going when another log opens is dropped: it read the old log's rows,
+// so it neither lands nor counts on the new one.
+void FindBarTest::searchUnderWayEndsWhenAnotherLogOpens() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString log = dir.filePath(QStringLiteral("log.csv"));
+    WriteFileBytes(log, "2001/01/01,x,b\r\n2001/01/02,a,c\r\n");
+    auto w = Window(1500000, {});
+    w->FindBar1->Open();
+    Type(w->FindBar1->Edit, QStringLiteral("x"));
+    QTRY_VERIFY_WITH_TIMEOUT(!w->FindBar1->Busy(), 20000);
+    QTest::keyClick(w->FindBar1->Edit, Qt::Key_Return);
+    QVERIFY(w->FindBar1->Busy());
+    ScriptedDialogs dialogs;
+    w->OpenGivenLog(log);
+    QCOMPARE(w->UsedRows(), 3);
+    QVERIFY(!w->FindBar1->Busy());
+    const QPoint opened = Current(*w);
+    QTRY_COMPARE(Label(*w), QStringLiteral("1 件"));
+    QCOMPARE(Current(*w), opened);
+}
+
 #include "tst_findbar.moc"

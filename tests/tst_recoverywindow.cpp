@@ -387,6 +387,53 @@ private slots:
         QCOMPARE(Entries(State()), QStringList{});
     }
 
+    // Undo back to the log as opened leaves nothing unsaved, and so no record; a redo
+    // starts one again.
+    void undoneToOpened() {
+        auto w = Start();
+        ScriptedDialogs dialogs;
+        dialogs.AnswerFile(Log());
+        w->Open1->Click();
+        w->sbNewItem->click();
+        w->Recovery()->WaitForDisk();
+        QCOMPARE(QDir(State()).entryList(QStringList{"rec.*"}, QDir::Dirs).size(), 1);
+        QTest::keyClick(w->SG1, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(w->ChangeCount(), 0);
+        w->Recovery()->WaitForDisk();
+        QCOMPARE(Entries(State()), QStringList{});
+        QTest::keyClick(w->SG1, Qt::Key_Y, Qt::ControlModifier);
+        w->Recovery()->WaitForDisk();
+        QCOMPARE(QDir(State()).entryList(QStringList{"rec.*"}, QDir::Dirs).size(), 1);
+        dialogs.AnswerMessage(mb::IDNO);
+        w->DestroyForm();
+        QCOMPARE(Entries(State()), QStringList{});
+    }
+
+    // Yes, but the record can't be read now (its base copy is not a file): the user is
+    // told, the window stays empty, and the record waits for a later start.
+    void restoreFails() {
+        QVERIFY(Killed(Child("opened", State(), Log())));
+        const QStringList records = QDir(State()).entryList(QStringList{"rec.*"}, QDir::Dirs);
+        QCOMPARE(records.size(), 1);
+        const QString base = State() + u'/' + records[0] + QStringLiteral("/base");
+        QVERIFY(QFile::remove(base));
+        QVERIFY(QDir().mkdir(base));
+        auto w = Start();
+        ScriptedDialogs dialogs;
+        dialogs.AnswerMessage(mb::IDYES);
+        dialogs.AnswerMessage(mb::IDOK);
+        w->OfferRecoveredLogs();
+        QCOMPARE(dialogs.asked().size(), size_t{2});
+        QCOMPARE(dialogs.asked()[1].text,
+                 QStringLiteral("このログを復元できませんでした。記録は消さずに残し、次の起動時"
+                                "にもう一度たずねます。"));
+        QCOMPARE(w->UsedRows(), 1);
+        QCOMPARE(w->ChangeCount(), 0);
+        QCOMPARE(Rows(*w->SG1),
+                 (QStringList{QStringLiteral("デート|ログ|メモ"), QStringLiteral("||")}));
+        QCOMPARE(int(recovery::FindDeadRecords(State()).size()), 1);
+    }
+
     // Another program changed the file after the open: replaced, rewritten in place or
     // deleted. A save to the same name asks first where the file is not the one read;
     // No writes nothing and leaves the log unsaved; another name asks nothing.

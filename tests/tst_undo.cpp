@@ -170,6 +170,7 @@ private slots:
     void boundOfSteps();
     void boundOfBytes();
     void millionEntriesDeleteUndone();
+    void saveWhileEditingThenUndo();
 };
 
 void UndoTest::changesUndoneAndRedone_data() {
@@ -455,6 +456,32 @@ void UndoTest::millionEntriesDeleteUndone() {
     dialogs.AnswerFile(saved);
     w->mnFileSave->Click();
     QVERIFY(ReadFileBytes(saved) == file);
+    QCOMPARE(QuestionsAtExit(*w, dialogs), 0);
+}
+
+// A save while a cell is being edited keeps what was typed so far; undoing the edit
+// afterwards takes the log away from the saved file, so exit asks, and redo comes back
+// to it.
+void UndoTest::saveWhileEditingThenUndo() {
+    ScriptedDialogs dialogs;
+    auto w = FocusedWindow();
+    Open(*w, dialogs, Log());
+    w->SG1->SetRow(2);
+    TypeKeys(*w->SG1, QStringLiteral("!>Q"));
+    QVERIFY(w->SG1->EditorOpen());
+    dialogs.AnswerFile(Log());
+    w->sbFileSave->click();
+    QCOMPARE(ReadFileBytes(Log()), QByteArray("\"2001/05/12 9:05:33\",a,\x89\xEF\x8B\x63\r\n"
+                                              "\" \",bQ,\" \"\r\n"
+                                              "\" \",c,\" \"\r\n"));
+    TypeKeys(*w->SG1, QStringLiteral("R."));
+    QTest::keyClick(w->SG1, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(Rows(*w->SG1), kRowA + "; |bQ| ;" + kRowC);
+    QVERIFY(w->ChangeCount() == 0);
+    QTest::keyClick(w->SG1, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(Rows(*w->SG1), kOpened);
+    QVERIFY(w->ChangeCount() > 0);
+    QTest::keyClick(w->SG1, Qt::Key_Y, Qt::ControlModifier);
     QCOMPARE(QuestionsAtExit(*w, dialogs), 0);
 }
 
