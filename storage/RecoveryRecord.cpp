@@ -242,22 +242,27 @@ bool ValidRow(const GridCells& grid, long long row) {
 }
 
 // Applies one change; false when it does not fit the grid.
-bool Apply(Kind kind, Reader& r, GridCells& grid) {
+bool Apply(Kind kind, std::string_view payload, Reader& r, GridCells& grid) {
     switch (kind) {
     case Kind::Rows: {
         const int first = r.I32();
         const int count = r.I32();
-        if (!r.Ok() || first < 0 || count < 0 || static_cast<long long>(first) + count > kMaxRows)
+        const int cols = grid.ColCount();
+        // Each cell takes at least its length's four bytes: a count past that is not
+        // this record's.
+        if (!r.Ok() || first < 0 || count < 0 || static_cast<long long>(first) + count > kMaxRows ||
+            static_cast<unsigned long long>(count) * static_cast<unsigned>(cols) * 4 >
+                payload.size() ||
+            (count > 0 && !ValidRow(grid, first + count - 1)))
             return false;
-        std::vector<std::string_view> cells(static_cast<size_t>(grid.ColCount()));
-        for (int i = 0; i < count; ++i) {
-            for (auto& cell : cells)
-                cell = r.Bytes();
-            if (!r.Ok() || !ValidRow(grid, first + i))
-                return false;
-            grid.SetRowCells(first + i, cells.data(), static_cast<int>(cells.size()));
-        }
-        return r.AtEnd();
+        // Decoded whole, then set in one go.
+        std::vector<std::string_view> cells(static_cast<size_t>(count) * cols);
+        for (auto& cell : cells)
+            cell = r.Bytes();
+        if (!r.Ok() || !r.AtEnd())
+            return false;
+        grid.SetRowsCells(first, count, cells.data(), cols);
+        return true;
     }
     case Kind::Cell: {
         const int col = r.I32();
@@ -342,11 +347,77 @@ uint32_t Crc32cTables(const unsigned char* p, size_t n, uint32_t crc) {
 }
 
 #if defined(__x86_64__)
-// The processor's own CRC-32C instruction, several times quicker than the tables over a
-// journal as large as the log it holds.
+// Bytes each of three checksums runs over side by side: the instruction takes a few
+// cycles to give its result but can start one every cycle, so three independent runs
+// go about three times as fast as one over a journal as large as the log it holds.
+constexpr size_t kLane = 4096;
+
+__attribute__((target("sse4.2"))) uint32_t AfterZeroLane(uint32_t crc) {
+    uint64_t c = crc;
+    for (size_t i = 0; i < kLane; i += 8)
+        c = _mm_crc32_u64(c, 0);
+    return static_cast<uint32_t>(c);
+}
+
+// The checksum's register after a lane of zero bytes, which is linear in the register:
+// by tables of its four bytes, built from the 32 single bits.
+using LaneShift = std::array<std::array<uint32_t, 256>, 4>;
+
+const LaneShift& Shift() {
+    static const LaneShift shift = [] {
+        uint32_t bit[32];
+        for (int i = 0; i < 32; ++i)
+            bit[i] = AfterZeroLane(1u << i);
+        LaneShift t{};
+        for (int k = 0; k < 4; ++k) {
+            for (uint32_t b = 0; b < 256; ++b) {
+                uint32_t v = 0;
+                for (int i = 0; i < 8; ++i) {
+                    if ((b >> i) & 1u)
+                        v ^= bit[8 * k + i];
+                }
+                t[k][b] = v;
+            }
+        }
+        return t;
+    }();
+    return shift;
+}
+
+uint32_t ShiftLane(const LaneShift& t, uint32_t crc) {
+    return t[0][crc & 0xFF] ^ t[1][(crc >> 8) & 0xFF] ^ t[2][(crc >> 16) & 0xFF] ^ t[3][crc >> 24];
+}
+
+// The processor's own CRC-32C instruction.
 __attribute__((target("sse4.2"))) uint32_t Crc32cInstruction(const unsigned char* p, size_t n,
                                                              uint32_t crc) {
     uint64_t c = crc;
+    if (n >= 3 * kLane) {
+        const LaneShift& shift = Shift();
+        // The checksum of a block is that of its first lane carried over the rest as if
+        // they were zeros, plus those of the other lanes on their own.
+        while (n >= 3 * kLane) {
+            uint64_t a = c;
+            uint64_t b = 0;
+            uint64_t d = 0;
+            for (size_t i = 0; i < kLane; i += 8) {
+                uint64_t wa;
+                uint64_t wb;
+                uint64_t wd;
+                std::memcpy(&wa, p + i, 8);
+                std::memcpy(&wb, p + kLane + i, 8);
+                std::memcpy(&wd, p + 2 * kLane + i, 8);
+                a = _mm_crc32_u64(a, wa);
+                b = _mm_crc32_u64(b, wb);
+                d = _mm_crc32_u64(d, wd);
+            }
+            const uint32_t ab =
+                ShiftLane(shift, static_cast<uint32_t>(a)) ^ static_cast<uint32_t>(b);
+            c = ShiftLane(shift, ab) ^ static_cast<uint32_t>(d);
+            p += 3 * kLane;
+            n -= 3 * kLane;
+        }
+    }
     while (n >= 8) {
         uint64_t word;
         std::memcpy(&word, p, 8);
@@ -585,7 +656,7 @@ bool ReplayJournal(std::string_view bytes, const Journal& journal, GridCells& gr
         const auto kind = static_cast<Kind>(r.U8());
         if (kind == Kind::WindowCounts || kind == Kind::WindowNames || kind == Kind::Commit)
             continue;
-        if (!Apply(kind, r, grid))
+        if (!Apply(kind, payload, r, grid))
             return false;
     }
     return true;

@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,9 +25,12 @@ namespace {
 // between making it and locking it.
 constexpr long long kUnfinishedGraceNs = 60LL * 1000000000LL;
 
-// Into storage that is not zeroed first: a journal may be as large as the log.
-bool ReadWhole(const std::string& path, std::unique_ptr<char[]>& storage, std::string_view& bytes,
-               struct stat& st) {
+// The journal mapped rather than read: a journal on a rows base is as large as the log,
+// and reading it into fresh memory costs a copy and a zeroed page for every 4 KB of it,
+// where the mapping shares the pages the file system already holds. The record is locked
+// by us while it is mapped, so no program of ours shortens the file under the mapping.
+bool MapWhole(const std::string& path, JournalMapping& mapping, std::string_view& bytes,
+              struct stat& st) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
         return false;
@@ -34,17 +38,14 @@ bool ReadWhole(const std::string& path, std::unique_ptr<char[]>& storage, std::s
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
         return false;
     const size_t size = static_cast<size_t>(st.st_size);
-    storage.reset(new char[size + 1]);
-    size_t got = 0;
-    while (got < size) {
-        const ssize_t n = ::read(fd, storage.get() + got, size - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        got += static_cast<size_t>(n);
-    }
-    bytes = std::string_view(storage.get(), got);
+    bytes = {};
+    if (size == 0)
+        return true;
+    void* at = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    if (at == MAP_FAILED)
+        return false;
+    mapping.Reset(at, size);
+    bytes = std::string_view(static_cast<const char*>(at), size);
     return true;
 }
 
@@ -116,7 +117,7 @@ int DeadRecord::TakeLock() {
 
 bool DeadRecord::Read() {
     struct stat st;
-    if (!ReadWhole(FFolder + "/journal", FStorage, FBytes, st))
+    if (!MapWhole(FFolder + "/journal", FMapping, FBytes, st))
         return false;
     FJournal = ReadJournal(FBytes);
     FLastChange =
@@ -154,6 +155,17 @@ bool DeadRecord::Rebuild(GridCells& grid, const std::function<void(int)>& reserv
     }
     ReplayJournal(FBytes, FJournal, grid);
     return true;
+}
+
+JournalMapping::~JournalMapping() {
+    Reset(nullptr, 0);
+}
+
+void JournalMapping::Reset(void* at, size_t size) {
+    if (FAt)
+        ::munmap(FAt, FSize);
+    FAt = at;
+    FSize = size;
 }
 
 void DeadRecord::Remove() {

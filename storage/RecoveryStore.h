@@ -32,6 +32,20 @@ bool MakeStateFolder(const std::string& folder);
 // Removes a record's folder with what it holds.
 void RemoveRecordFolder(const std::string& folder);
 
+// A journal's bytes mapped into memory, unmapped with this.
+class JournalMapping {
+public:
+    JournalMapping() = default;
+    ~JournalMapping();
+    JournalMapping(const JournalMapping&) = delete;
+    JournalMapping& operator=(const JournalMapping&) = delete;
+    void Reset(void* at, size_t size);
+
+private:
+    void* FAt = nullptr;
+    size_t FSize = 0;
+};
+
 // A record left by a program that has ended, locked by us while this lives.
 class DeadRecord {
 public:
@@ -61,7 +75,7 @@ public:
 private:
     std::string FFolder;
     int FLockFd;
-    std::unique_ptr<char[]> FStorage;
+    JournalMapping FMapping;
     std::string_view FBytes;
     Journal FJournal;
     QDateTime FLastChange;

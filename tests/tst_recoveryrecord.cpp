@@ -364,6 +364,17 @@ private slots:
             }
         }
         QCOMPARE(Crc32c("56789", Crc32c("1234")), 0xE3069283u);
+        // Long runs go three lanes at a time: around one and two blocks of lanes.
+        std::string longer;
+        for (int i = 0; i < 2 * 3 * 4096 + 20; ++i)
+            longer.push_back(static_cast<char>((i * 131 + i / 7) & 0xFF));
+        for (const size_t n : {size_t{3 * 4096 - 1}, size_t{3 * 4096}, size_t{3 * 4096 + 9},
+                               size_t{6 * 4096}, longer.size()}) {
+            const std::string_view part = std::string_view(longer).substr(0, n);
+            QCOMPARE(Crc32c(part), Crc32cPortable(part));
+            QCOMPARE(Crc32c(part.substr(n / 2), Crc32c(part.substr(0, n / 2))),
+                     Crc32cPortable(part));
+        }
     }
 
     // Which rows a log file just written from them does not give back: a table of

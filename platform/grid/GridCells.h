@@ -25,6 +25,13 @@ public:
         for (int c = 0; c < ColCount(); ++c)
             SetCell(c, row, c < count ? cells[c] : std::string_view());
     }
+    // Writes count rows from first on as SetRowCells does, row i from the cols texts at
+    // cells + i * cols, in one go: a grid on screen settles once, not once a row
+    // (restoring a log writes a million rows this way).
+    virtual void SetRowsCells(int first, int count, const std::string_view* cells, int cols) {
+        for (int i = 0; i < count; ++i)
+            SetRowCells(first + i, cells + static_cast<size_t>(i) * cols, cols);
+    }
     // Moves row from to position to, shifting the rows between by one. Storage that can
     // move rows without copying their texts overrides this.
     virtual void MoveRow(int from, int to) {

@@ -152,6 +152,30 @@ void TStringGrid::SetRowCells(int row, const std::string_view* cells, int count)
     }
 }
 
+void TStringGrid::SetRowsCells(int first, int count, const std::string_view* cells, int cols) {
+    if (first < 0 || count <= 0)
+        return;
+    GridChangeObserver* observer = Observer();
+    for (int i = 0; i < count; ++i) {
+        const std::string_view* row = cells + static_cast<size_t>(i) * cols;
+        if (observer)
+            observer->RowCellsChanging(first + i, row, cols);
+        FCells.SetRowCells(first + i, row, cols);
+    }
+    const int end = std::min(first + count, RowCount());
+    if (first >= end)
+        return;
+    viewport()->update();
+    if (EditorOpen() && FRow >= first && FRow < end)
+        LoadEditor();
+    if (TellReader()) {
+        for (int r = first; r < end; ++r) {
+            for (int c = 0; c < ColCount(); ++c)
+                gridaccess::CellChanged(*this, c, r);
+        }
+    }
+}
+
 void TStringGrid::SetRowCommaText(int row, std::string_view text) {
     const std::vector<std::string> fields = CommaFields(text);
     for (int c = 0; c < ColCount(); ++c)

@@ -52,6 +52,8 @@ public:
     void SetCell(int col, int row, std::string_view text) override;
     // The same for a whole row at once.
     void SetRowCells(int row, const std::string_view* cells, int count) override;
+    // And for many rows: repainted, the editor reloaded and a screen reader told once.
+    void SetRowsCells(int first, int count, const std::string_view* cells, int cols) override;
     // Makes room for rows without changing the count, so filling a large log row by
     // row never moves the rows already there.
     void ReserveRows(int rows) { FCells.Reserve(rows); }
