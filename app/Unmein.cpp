@@ -21,26 +21,15 @@
 #include "storage/RecoveryStore.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDragEnterEvent>
-#include <QDragMoveEvent>
-#include <QDropEvent>
-#include <QFile>
-#include <QFileInfo>
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMimeData>
 #include <QPainter>
-#include <QUrl>
 #include <algorithm>
-#include <cstdlib>
-#include <unistd.h>
 #include <vector>
 
 TFmMein* FmMein = nullptr;
@@ -65,32 +54,6 @@ QIcon ToolImage(int index) {
         "tb4-text.svg",    "tb5-exit.svg", "tb6-newitem-nodate.svg", "tb7-clipboard.svg",
     };
     return QIcon(QStringLiteral(":/resources/icons/") + QLatin1String(files[index]));
-}
-
-// The log a drop brings: exactly one local file that is not a folder, offered for
-// copying (a drop taken as a move would let the file manager delete the file). Empty
-// for anything else, and while a dialog of the program is open.
-QString DroppedLog(const QDropEvent& event) {
-    if (!(event.possibleActions() & Qt::CopyAction) || QApplication::activeModalWidget())
-        return QString();
-    const QMimeData* data = event.mimeData();
-    if (!data || !data->hasUrls())
-        return QString();
-    const QList<QUrl> urls = data->urls();
-    if (urls.size() != 1 || !urls.first().isLocalFile())
-        return QString();
-    const QString name = urls.first().toLocalFile();
-    if (name.isEmpty() || QFileInfo(name).isDir())
-        return QString();
-    return name;
-}
-
-// Shows the drag's pointer as a copy over the window only when the drop would open.
-void AnswerDrag(QDragMoveEvent& event) {
-    if (DroppedLog(event).isEmpty())
-        return event.ignore();
-    event.setDropAction(Qt::CopyAction);
-    event.accept();
 }
 
 } // namespace
@@ -305,26 +268,6 @@ void TFmMein::closeEvent(QCloseEvent* event) {
         QCoreApplication::quit();
 }
 
-void TFmMein::dragEnterEvent(QDragEnterEvent* event) {
-    AnswerDrag(*event);
-}
-
-void TFmMein::dragMoveEvent(QDragMoveEvent* event) {
-    AnswerDrag(*event);
-}
-
-void TFmMein::dropEvent(QDropEvent* event) {
-    const QString name = DroppedLog(*event);
-    if (name.isEmpty())
-        return event->ignore();
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
-    // Opened once the drop has ended: the save question or an error box must not keep
-    // the file manager's drag waiting for its answer.
-    QMetaObject::invokeMethod(
-        this, [this, name] { OpenGivenLog(name); }, Qt::QueuedConnection);
-}
-
 void TFmMein::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
     // The toolbar and the header bar span the client width; the grid keeps its place.
@@ -470,21 +413,6 @@ void TFmMein::SaveLog() {
     FWorkList->Clear();
 }
 
-bool TFmMein::OverwriteAllowed(const QString& fileName) {
-    if (FLogPath.isEmpty() ||
-        QFileInfo(fileName).absoluteFilePath() != QFileInfo(FLogPath).absoluteFilePath())
-        return true;
-    // A file deleted meanwhile is simply written; one that can't be looked at fails in
-    // the save with its own error.
-    const posixfile::FileIdentity now = posixfile::IdentityAt(fileName);
-    if (!now.known || now.SameFile(FLogIdentity))
-        return true;
-    return application::MessageBox(
-               QStringLiteral(
-                   "このログは開いた後で他のプログラムによって変更されています。上書きしますか？"),
-               QStringLiteral("保存の確認"), mb::ICONEXCLAMATION | mb::YESNO) == mb::IDYES;
-}
-
 void TFmMein::GridToList() {
     FWorkList->Clear();
     const int rows = SG1->RowCount();
@@ -518,115 +446,6 @@ void TFmMein::ClearGrid() {
         SG1->SetCell(c, 1, {});
     FUsedRows = 1;
     HC1->SetSectionText(QString());
-}
-
-// ---- the recovery record ----
-
-void TFmMein::StartRecovery(const QString& stateFolder) {
-    SG1->SetChangeObserver(nullptr);
-    FStateFolder = stateFolder;
-    FRecovery = std::make_unique<recovery::LiveRecord>(stateFolder, *SG1,
-                                                       [this] { return RecoveryWindowState(); });
-    FRecovery->OnCannotKeep = [this] { SayNoRecoveryRecord(); };
-    SG1->SetChangeObserver(FRecovery.get());
-}
-
-void TFmMein::RecoveryClean(bool opened) {
-    if (!FRecovery)
-        return;
-    // A log with rows read from its file, or just written to it, starts its next record
-    // from a copy of that file; any other from its rows in memory. Only a save leaves a
-    // path here without an open (a close forgets it).
-    if (opened)
-        FRecovery->MarkClean(FUsedRows > 1 ? recovery::Base::File(FLogPath, FLogIdentity)
-                                           : recovery::Base::Memory());
-    else if (!FLogPath.isEmpty())
-        FRecovery->MarkClean(recovery::Base::Written(FLogPath, FLogIdentity));
-    else
-        FRecovery->MarkClean(recovery::Base::Memory());
-}
-
-recovery::WindowState TFmMein::RecoveryWindowState() const {
-    recovery::WindowState w;
-    w.usedRows = FUsedRows;
-    w.changeCount = FChangeCount;
-    w.fileCommands = sbFileSave->isEnabled();
-    w.openName = OpenDialog1.FileName;
-    w.saveName = SaveDialog1.FileName;
-    w.headerText = HC1->SectionText();
-    w.logPath = FLogPath;
-    w.logIdentity = FLogIdentity;
-    return w;
-}
-
-void TFmMein::OfferRecoveredLogs() {
-    if (!FRecovery)
-        return;
-    const std::string folder = QFile::encodeName(FStateFolder).toStdString();
-    std::string probe = folder + "/probe.XXXXXX";
-    const int fd = recovery::MakeStateFolder(folder) ? ::mkstemp(probe.data()) : -1;
-    if (fd < 0) {
-        SayNoRecoveryRecord();
-    } else {
-        ::close(fd);
-        ::unlink(probe.c_str());
-    }
-    for (auto& record : recovery::FindDeadRecords(FStateFolder)) {
-        const QString when = record->LastChange().toString(QStringLiteral("yyyy/MM/dd H:mm"));
-        const int answer = application::MessageBox(
-            QStringLiteral("保存されずに終了したログがあります（%1、%2）。復元しますか？")
-                .arg(record->LogName(), when),
-            QStringLiteral("ログの復元"), mb::ICONEXCLAMATION | mb::YESNO);
-        if (answer != mb::IDYES) {
-            record->Remove();
-            continue;
-        }
-        if (RestoreRecord(*record))
-            return;
-        // The user asked for this work back: a record that can't be read now (its base
-        // copy unreadable, say) is kept for a later start rather than thrown away.
-        application::MessageBox(
-            QStringLiteral("このログを復元できませんでした。記録は消さずに残し、次の起動時にもう"
-                           "一度たずねます。"),
-            QStringLiteral("ログの復元"), mb::ICONEXCLAMATION | mb::OK);
-    }
-}
-
-bool TFmMein::RestoreRecord(recovery::DeadRecord& record) {
-    {
-        const GridUpdate wholeLog(*SG1);
-        const GridObserverPause whole(*SG1);
-        if (!record.Rebuild(*SG1, [this](int rows) { SG1->ReserveRows(rows); })) {
-            // Back to the empty log of the start, whatever the rebuild had set.
-            SG1->SetRowCount(2);
-            for (int c = 0; c < SG1->ColCount(); ++c)
-                SG1->SetCell(c, 1, {});
-            return false;
-        }
-    }
-    const recovery::WindowState& w = record.Window();
-    FUsedRows = w.usedRows;
-    // Whatever the count was, the log is not saved: the question comes at the end.
-    FChangeCount = std::max(w.changeCount, 1);
-    SetFileCommandsEnabled(w.fileCommands);
-    OpenDialog1.FileName = w.openName;
-    SaveDialog1.FileName = w.saveName;
-    HC1->SetSectionText(w.headerText);
-    FLogPath = w.logPath;
-    FLogIdentity = w.logIdentity;
-    // Nothing the user does from here takes the log back to a saved state by undo.
-    FHistory.ClearUnsaved();
-    FRecovery->Adopt(record);
-    return true;
-}
-
-void TFmMein::SayNoRecoveryRecord() {
-    if (FSaidNoRecoveryRecord)
-        return;
-    FSaidNoRecoveryRecord = true;
-    application::MessageBox(QStringLiteral("保存されていない変更の記録を残せません。保存せずにプロ"
-                                           "グラムが終了すると、変更は失われます。"),
-                            QStringLiteral("ログの復元"), mb::ICONEXCLAMATION | mb::OK);
 }
 
 // ---- entries and rows ----
@@ -709,34 +528,6 @@ void TFmMein::SG1SetEditText(int, int, const std::string& Value) {
         EndCellEdit();
 }
 
-void TFmMein::SplitCellEdit() {
-    if (!FCellEditOpen)
-        return;
-    // What the editor holds now is on disk: the edit so far is a step of its own, and
-    // the rest of it goes on from the saved text.
-    const int col = FCellEditCol;
-    const int row = FCellEditRow;
-    std::string text = FCellEditText;
-    EndCellEdit();
-    FCellEditOpen = true;
-    FCellEditCol = col;
-    FCellEditRow = row;
-    FCellEditFrom = text;
-    FCellEditText = std::move(text);
-}
-
-void TFmMein::EndCellEdit() {
-    if (!FCellEditOpen)
-        return;
-    FCellEditOpen = false;
-    if (FCellEditText == FCellEditFrom)
-        return;
-    FHistory.CellChanged(FCellEditCol, FCellEditRow, std::move(FCellEditFrom),
-                         std::move(FCellEditText), 0, 0, FCellEditCol, false);
-    FCellEditFrom.clear();
-    FCellEditText.clear();
-}
-
 void TFmMein::SG1DrawCell(QPainter& Canvas, int Col, int Row, const QRect& Rect, int State) {
     // A cell holding the find bar's text is marked, unless the selection colours it.
     const bool selected = (State & TStringGrid::gdSelected) && !(State & TStringGrid::gdFocused);
@@ -761,75 +552,6 @@ void TFmMein::pmDateEditClick(QObject*) {
     FHistory.CellChanged(0, row, std::move(before), *stamp, usedBefore, FUsedRows, 0, true);
     if (FChangeCount == 1)
         SetFileCommandsEnabled(true);
-}
-
-// ---- undo and redo ----
-
-void TFmMein::StartHistory(bool opened) {
-    FHistory.Clear();
-    FCleanOpened = opened;
-    FCleanCommandsEnabled = sbFileSave->isEnabled();
-}
-
-void TFmMein::MarkSaved() {
-    FHistory.MarkClean();
-    FCleanOpened = false;
-    FCleanCommandsEnabled = sbFileSave->isEnabled();
-}
-
-void TFmMein::UpdateUndoCommands() {
-    pmUndo->SetEnabled(FHistory.CanUndo());
-    pmRedo->SetEnabled(FHistory.CanRedo());
-}
-
-void TFmMein::pmUndoClick(QObject*) {
-    UndoRedo(true);
-}
-
-void TFmMein::pmRedoClick(QObject*) {
-    UndoRedo(false);
-}
-
-void TFmMein::UndoRedo(bool undo) {
-    // An open editor's edit is not yet a step, and replaying one under it would load the
-    // editor in the middle of the step.
-    if (SG1->EditorOpen() || !(undo ? FHistory.CanUndo() : FHistory.CanRedo()))
-        return;
-    const UndoHistory::Place place =
-        undo ? FHistory.Undo(*SG1, FUsedRows) : FHistory.Redo(*SG1, FUsedRows);
-    if (place.col >= SG1->FixedCols())
-        SG1->SetCol(place.col);
-    SG1->SetRow(std::min(place.row, SG1->RowCount() - 1));
-    SG1->ScrollIntoView(SG1->Col(), SG1->Row());
-    if (FHistory.AtCleanPoint()) {
-        // The log is as it was opened, saved or started: nothing to ask about, and the
-        // file commands as they were then.
-        FChangeCount = 0;
-        SetFileCommandsEnabled(FCleanCommandsEnabled);
-        // Nothing unsaved is left to keep a record of.
-        RecoveryClean(FCleanOpened);
-        return;
-    }
-    ++FChangeCount;
-    // Redone, a new entry or a stamp counts as it did the first time.
-    if (!undo && place.stamp && FChangeCount == 1)
-        SetFileCommandsEnabled(true);
-}
-
-bool TFmMein::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == SG1 && event->type() == QEvent::KeyPress && !SG1->EditorOpen()) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
-        const bool undo = key->key() == Qt::Key_Z && mods == Qt::ControlModifier;
-        const bool redo =
-            (key->key() == Qt::Key_Y && mods == Qt::ControlModifier) ||
-            (key->key() == Qt::Key_Z && mods == (Qt::ControlModifier | Qt::ShiftModifier));
-        if (undo || redo) {
-            application::Run([&] { UndoRedo(undo); });
-            return true;
-        }
-    }
-    return QMainWindow::eventFilter(watched, event);
 }
 
 // ---- text export ----

@@ -1,0 +1,141 @@
+// The main window's part in keeping unsaved work safe: the recovery record kept while
+// the log has unsaved changes and offered back at the next start, and the question
+// before a save writes over a file another program changed.
+
+#include "app/Unmein.h"
+
+#include "platform/Application.h"
+#include "platform/dialogs/Dialogs.h"
+#include "platform/grid/StringGrid.h"
+#include "platform/widgets/HeaderControl.h"
+#include "platform/widgets/ToolBar.h"
+#include "storage/RecoveryJournal.h"
+#include "storage/RecoveryStore.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <unistd.h>
+
+void TFmMein::StartRecovery(const QString& stateFolder) {
+    SG1->SetChangeObserver(nullptr);
+    FStateFolder = stateFolder;
+    FRecovery = std::make_unique<recovery::LiveRecord>(stateFolder, *SG1,
+                                                       [this] { return RecoveryWindowState(); });
+    FRecovery->OnCannotKeep = [this] { SayNoRecoveryRecord(); };
+    SG1->SetChangeObserver(FRecovery.get());
+}
+
+void TFmMein::RecoveryClean(bool opened) {
+    if (!FRecovery)
+        return;
+    // A log with rows read from its file, or just written to it, starts its next record
+    // from a copy of that file; any other from its rows in memory. Only a save leaves a
+    // path here without an open (a close forgets it).
+    if (opened)
+        FRecovery->MarkClean(FUsedRows > 1 ? recovery::Base::File(FLogPath, FLogIdentity)
+                                           : recovery::Base::Memory());
+    else if (!FLogPath.isEmpty())
+        FRecovery->MarkClean(recovery::Base::Written(FLogPath, FLogIdentity));
+    else
+        FRecovery->MarkClean(recovery::Base::Memory());
+}
+
+recovery::WindowState TFmMein::RecoveryWindowState() const {
+    recovery::WindowState w;
+    w.usedRows = FUsedRows;
+    w.changeCount = FChangeCount;
+    w.fileCommands = sbFileSave->isEnabled();
+    w.openName = OpenDialog1.FileName;
+    w.saveName = SaveDialog1.FileName;
+    w.headerText = HC1->SectionText();
+    w.logPath = FLogPath;
+    w.logIdentity = FLogIdentity;
+    return w;
+}
+
+void TFmMein::OfferRecoveredLogs() {
+    if (!FRecovery)
+        return;
+    const std::string folder = QFile::encodeName(FStateFolder).toStdString();
+    std::string probe = folder + "/probe.XXXXXX";
+    const int fd = recovery::MakeStateFolder(folder) ? ::mkstemp(probe.data()) : -1;
+    if (fd < 0) {
+        SayNoRecoveryRecord();
+    } else {
+        ::close(fd);
+        ::unlink(probe.c_str());
+    }
+    for (auto& record : recovery::FindDeadRecords(FStateFolder)) {
+        const QString when = record->LastChange().toString(QStringLiteral("yyyy/MM/dd H:mm"));
+        const int answer = application::MessageBox(
+            QStringLiteral("保存されずに終了したログがあります（%1、%2）。復元しますか？")
+                .arg(record->LogName(), when),
+            QStringLiteral("ログの復元"), mb::ICONEXCLAMATION | mb::YESNO);
+        if (answer != mb::IDYES) {
+            record->Remove();
+            continue;
+        }
+        if (RestoreRecord(*record))
+            return;
+        // The user asked for this work back: a record that can't be read now (its base
+        // copy unreadable, say) is kept for a later start rather than thrown away.
+        application::MessageBox(
+            QStringLiteral("このログを復元できませんでした。記録は消さずに残し、次の起動時にもう"
+                           "一度たずねます。"),
+            QStringLiteral("ログの復元"), mb::ICONEXCLAMATION | mb::OK);
+    }
+}
+
+bool TFmMein::RestoreRecord(recovery::DeadRecord& record) {
+    {
+        const GridUpdate wholeLog(*SG1);
+        const GridObserverPause whole(*SG1);
+        if (!record.Rebuild(*SG1, [this](int rows) { SG1->ReserveRows(rows); })) {
+            // Back to the empty log of the start, whatever the rebuild had set.
+            SG1->SetRowCount(2);
+            for (int c = 0; c < SG1->ColCount(); ++c)
+                SG1->SetCell(c, 1, {});
+            return false;
+        }
+    }
+    const recovery::WindowState& w = record.Window();
+    FUsedRows = w.usedRows;
+    // Whatever the count was, the log is not saved: the question comes at the end.
+    FChangeCount = std::max(w.changeCount, 1);
+    SetFileCommandsEnabled(w.fileCommands);
+    OpenDialog1.FileName = w.openName;
+    SaveDialog1.FileName = w.saveName;
+    HC1->SetSectionText(w.headerText);
+    FLogPath = w.logPath;
+    FLogIdentity = w.logIdentity;
+    // Nothing the user does from here takes the log back to a saved state by undo.
+    FHistory.ClearUnsaved();
+    FRecovery->Adopt(record);
+    return true;
+}
+
+void TFmMein::SayNoRecoveryRecord() {
+    if (FSaidNoRecoveryRecord)
+        return;
+    FSaidNoRecoveryRecord = true;
+    application::MessageBox(QStringLiteral("保存されていない変更の記録を残せません。保存せずにプロ"
+                                           "グラムが終了すると、変更は失われます。"),
+                            QStringLiteral("ログの復元"), mb::ICONEXCLAMATION | mb::OK);
+}
+
+bool TFmMein::OverwriteAllowed(const QString& fileName) {
+    if (FLogPath.isEmpty() ||
+        QFileInfo(fileName).absoluteFilePath() != QFileInfo(FLogPath).absoluteFilePath())
+        return true;
+    // A file deleted meanwhile is simply written; one that can't be looked at fails in
+    // the save with its own error.
+    const posixfile::FileIdentity now = posixfile::IdentityAt(fileName);
+    if (!now.known || now.SameFile(FLogIdentity))
+        return true;
+    return application::MessageBox(
+               QStringLiteral(
+                   "このログは開いた後で他のプログラムによって変更されています。上書きしますか？"),
+               QStringLiteral("保存の確認"), mb::ICONEXCLAMATION | mb::YESNO) == mb::IDYES;
+}
