@@ -62,6 +62,16 @@ void Scenario(TFmMein& w, const QByteArray& name, const QString& log) {
     if (name == "unnamed") {
         w.sbNewItem->click();
         QTest::keyClicks(w.SG1, QStringLiteral("hello")); // left open in the editor
+    } else if (name == "million") {
+        // A row deleted, a cell edited, a new entry with its text still in the editor.
+        dialogs.AnswerFile(log);
+        w.Open1->Click();
+        w.SG1->SetRow(500000);
+        w.pmRowDel->Click();
+        w.SG1->SetCurrent(2, 10);
+        TypeKeys(*w.SG1, QStringLiteral("!>X."));
+        w.sbNewItem->click();
+        QTest::keyClicks(w.SG1, QStringLiteral("typed"));
     } else if (name == "opened") {
         dialogs.AnswerFile(log);
         w.Open1->Click();
@@ -273,6 +283,39 @@ private slots:
         QCOMPARE(w->UsedRows(), 4);
         QVERIFY(w->ChangeCount() > 0);
         QCOMPARE(w->HC1->SectionText(), Log());
+    }
+
+    // The same at 1,000,000 entries, the log file deleted after the kill: the save of
+    // the restored log gives the bytes the window held.
+    void millionEntries() {
+        QByteArray file;
+        file.reserve(40 << 20);
+        for (int i = 1; i <= 1000000; ++i)
+            file += "\"2001/05/12 9:05:33\",e" + QByteArray::number(i) + ",m\r\n";
+        WriteFileBytes(Log(), file);
+        QVERIFY(Killed(Child("million", State(), Log())));
+        QVERIFY(QFile::remove(Log()));
+
+        QByteArray expected;
+        expected.reserve(40 << 20);
+        for (int i = 1; i <= 1000000; ++i) {
+            if (i == 500000)
+                continue;
+            expected += "\"2001/05/12 9:05:33\",e" + QByteArray::number(i) +
+                        (i == 10 ? ",mX\r\n" : ",m\r\n");
+        }
+        expected += "\"2001/05/12 9:05:33\",typed,\" \"\r\n";
+
+        auto w = Start();
+        ScriptedDialogs dialogs;
+        dialogs.AnswerMessage(mb::IDYES);
+        w->OfferRecoveredLogs();
+        QCOMPARE(w->UsedRows(), 1000001);
+        QVERIFY(w->ChangeCount() > 0);
+        const QString saved = FDir->filePath(QStringLiteral("saved.csv"));
+        dialogs.AnswerFile(saved);
+        w->mnFileSave->Click();
+        QVERIFY(ReadFileBytes(saved) == expected);
     }
 
     // Text typed into a cell and not yet committed, in a log never saved.
