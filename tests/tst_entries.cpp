@@ -304,13 +304,7 @@ void EntriesTest::dateEditWithPendingChanges() {
     w->SG1->setFocus();
     QTest::keyClicks(w->SG1, QStringLiteral("x"));
     QCOMPARE(w->ChangeCount(), 1);
-    dialogs.AnswerModal([](QDialog* d) {
-        auto* form = static_cast<TFmDateEdit*>(d);
-        form->MaskEdit1->SetText(QStringLiteral("1999/12/31"));
-        form->MaskEdit2->SetText(QStringLiteral("23:59:59"));
-        form->Button1->click();
-        return -1;
-    });
+    AnswerDateEdit(dialogs, QStringLiteral("1999/12/31"), QStringLiteral("23:59:59"));
     w->pmDateEdit->Click();
     QCOMPARE(CellText(*w->SG1, 0, 1), QStringLiteral("1999/12/31 23:59:59"));
     QCOMPARE(w->ChangeCount(), 2);

@@ -76,15 +76,6 @@ void DragRow(TStringGrid& grid, int from, int to) {
     QTest::mouseRelease(grid.viewport(), Qt::LeftButton, Qt::NoModifier, b);
 }
 
-// A shown window whose grid holds the keyboard focus, as after a click into it.
-std::unique_ptr<TFmMein> FocusedWindow() {
-    auto w = MakeTestWindow();
-    w->activateWindow();
-    (void)QTest::qWaitForWindowActive(w.get());
-    w->SG1->setFocus();
-    return w;
-}
-
 } // namespace
 
 class GridAccessibleTest : public QObject {

@@ -7,14 +7,11 @@
 #include "ScriptedDialogs.h"
 #include "TestWindow.h"
 
-#include "editing/UnDateEdit.h"
-#include "platform/widgets/MaskEdit.h"
 #include "platform/widgets/MenuItem.h"
 #include "platform/widgets/ToolBar.h"
 
 #include <QLineEdit>
 #include <QMenu>
-#include <QPushButton>
 #include <QTest>
 
 namespace {
@@ -41,14 +38,6 @@ QByteArray Rows(const TStringGrid& grid) {
         rows << cells.join('|');
     }
     return rows.join(';');
-}
-
-std::unique_ptr<TFmMein> FocusedWindow() {
-    auto w = MakeTestWindow();
-    w->activateWindow();
-    (void)QTest::qWaitForWindowActive(w.get());
-    w->SG1->setFocus();
-    return w;
 }
 
 void Open(TFmMein& w, ScriptedDialogs& dialogs, const QString& path) {
@@ -106,13 +95,7 @@ void Play(TFmMein& w, ScriptedDialogs& dialogs, const QString& script, const QSt
             TypeInto(grid, rest.mid(1));
             break;
         case 'S':
-            dialogs.AnswerModal([](QDialog* d) {
-                auto* form = static_cast<TFmDateEdit*>(d);
-                form->MaskEdit1->SetText(QStringLiteral("1999/12/31"));
-                form->MaskEdit2->SetText(QStringLiteral("23:59:59"));
-                form->Button1->click();
-                return -1;
-            });
+            AnswerDateEdit(dialogs, QStringLiteral("1999/12/31"), QStringLiteral("23:59:59"));
             w.pmDateEdit->Click();
             break;
         case 'W':

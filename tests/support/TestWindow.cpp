@@ -1,12 +1,17 @@
 #include "TestWindow.h"
 
+#include "ScriptedDialogs.h"
+#include "editing/UnDateEdit.h"
+#include "platform/widgets/MaskEdit.h"
+
 #include "platform/Application.h"
 #include "platform/widgets/MenuItem.h"
 #include "platform/widgets/ToolBar.h"
 
 #include <QDir>
-#include <QLineEdit>
 #include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 std::unique_ptr<TFmMein> MakeTestWindow(const TDateTime& now) {
@@ -82,4 +87,22 @@ void TypeKeys(TStringGrid& grid, const QString& keys) {
             break;
         }
     }
+}
+
+std::unique_ptr<TFmMein> FocusedWindow() {
+    auto w = MakeTestWindow();
+    w->activateWindow();
+    (void)QTest::qWaitForWindowActive(w.get());
+    w->SG1->setFocus();
+    return w;
+}
+
+void AnswerDateEdit(ScriptedDialogs& dialogs, const QString& date, const QString& time) {
+    dialogs.AnswerModal([date, time](QDialog* d) {
+        auto* form = static_cast<TFmDateEdit*>(d);
+        form->MaskEdit1->SetText(date);
+        form->MaskEdit2->SetText(time);
+        form->Button1->click();
+        return -1;
+    });
 }

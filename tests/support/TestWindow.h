@@ -12,6 +12,14 @@
 // A shown main window whose clock reads 2001-05-12 09:05:33 unless told otherwise.
 std::unique_ptr<TFmMein> MakeTestWindow(const TDateTime& now = {2001, 5, 12, 9, 5, 33});
 
+// The same, made the active window with the keyboard focus in its grid, as after a
+// click into it.
+std::unique_ptr<TFmMein> FocusedWindow();
+
+// Answers the next date editor with the date and time typed and OK.
+class ScriptedDialogs;
+void AnswerDateEdit(ScriptedDialogs& dialogs, const QString& date, const QString& time);
+
 // Whether the file commands are enabled; fails the test when they were switched apart.
 bool FileCommandsEnabled(const TFmMein& w);
 
