@@ -55,17 +55,7 @@ focus_main_window
 save_as "$log"
 exit_program
 
-content=$(cat "$log" && printf x)
-content=${content%x}
-stamp_field=${content%%,*}
-rest=${content#"$stamp_field"}
-expected_rest=$',"Before crash",memo\r\n'
-[ "$rest" == "$expected_rest" ] ||
-    fail "restored line after the stamp is $(printf '%q' "$rest"), expected $(printf '%q' "$expected_rest")"
-today="(${day_before}|${day_after})"
-time_re='([0-9]|1[0-9]|2[0-3]):[0-5][0-9]:[0-5][0-9]'
-[[ $stamp_field =~ ^\"${today}\ ${time_re}\"$ || $stamp_field =~ ^${today}$ ]] ||
-    fail "restored stamp field $(printf '%q' "$stamp_field") is not today's"
+expect_stamped_line "$log" $',"Before crash",memo\r\n'
 left=$(ls -A "$state")
 [ -z "$left" ] || fail "state folder still holds: $left"
 echo "restored and saved: $(printf '%q' "$content")"

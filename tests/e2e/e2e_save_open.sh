@@ -25,11 +25,6 @@ begin_session
 log1="$work/logs/diary.csv"
 log2="$work/logs/again.csv"
 
-read_exact() { # FILE: its whole content, trailing line breaks included, into $content
-    content=$(cat "$1" && printf x)
-    content=${content%x}
-}
-
 # ---- 1. a stamped entry, typed, saved, exit ----
 day_before=$(date +%Y/%m/%d)
 start_program
@@ -44,24 +39,8 @@ save_as "$log1"
 day_after=$(date +%Y/%m/%d)
 exit_program
 
-# The stamp is the only field that is not typed: today's date and the time of day, or
-# the date alone at exactly midnight.
-read_exact "$log1"
+expect_stamped_line "$log1" $',"Call Bob","re: ""Q3"", budget"\r\n'
 saved=$content
-stamp_field=${saved%%,*}
-rest=${saved#"$stamp_field"}
-expected_rest=$',"Call Bob","re: ""Q3"", budget"\r\n'
-[ "$rest" == "$expected_rest" ] ||
-    fail "saved line after the stamp is $(printf '%q' "$rest"), expected $(printf '%q' "$expected_rest")"
-today="(${day_before}|${day_after})"
-time_re='([0-9]|1[0-9]|2[0-3]):[0-5][0-9]:[0-5][0-9]'
-if [[ $stamp_field =~ ^\"${today}\ ${time_re}\"$ ]]; then
-    stamp=${stamp_field:1:-1}
-elif [[ $stamp_field =~ ^${today}$ ]]; then
-    stamp=$stamp_field
-else
-    fail "saved stamp field $(printf '%q' "$stamp_field") is not today's date and time"
-fi
 [ "$(wc -c <"$log1")" -eq $((${#stamp_field} + 34)) ] || fail "saved file has stray bytes"
 echo "saved: $(printf '%q' "$saved")"
 

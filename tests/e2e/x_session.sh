@@ -109,6 +109,32 @@ fail() {
 }
 
 # within SECONDS COMMAND... : polls COMMAND until it succeeds; fails after SECONDS.
+read_exact() { # FILE: its whole content, trailing line breaks included, into $content
+    content=$(cat "$1" && printf x)
+    content=${content%x}
+}
+
+# FILE REST: the file is one line whose stamp, the only field not typed, is a date
+# between $day_before and $day_after with the time of day, quoted, or that date alone
+# at exactly midnight; after the stamp come exactly the bytes REST. Sets $content to
+# the file, $stamp_field to the stamp as written and $stamp to it unquoted.
+expect_stamped_line() {
+    read_exact "$1"
+    stamp_field=${content%%,*}
+    local rest=${content#"$stamp_field"}
+    [ "$rest" == "$2" ] ||
+        fail "line after the stamp in $1 is $(printf '%q' "$rest"), expected $(printf '%q' "$2")"
+    local today="(${day_before}|${day_after})"
+    local time_re='([0-9]|1[0-9]|2[0-3]):[0-5][0-9]:[0-5][0-9]'
+    if [[ $stamp_field =~ ^\"${today}\ ${time_re}\"$ ]]; then
+        stamp=${stamp_field:1:-1}
+    elif [[ $stamp_field =~ ^${today}$ ]]; then
+        stamp=$stamp_field
+    else
+        fail "stamp field $(printf '%q' "$stamp_field") in $1 is not today's date and time"
+    fi
+}
+
 within() {
     local deadline=$((SECONDS + $1))
     shift
