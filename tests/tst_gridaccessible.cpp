@@ -68,14 +68,6 @@ QStringList ModelChanges(const AccessibilityEvents& recorded) {
     return changes;
 }
 
-void DragRow(TStringGrid& grid, int from, int to) {
-    const QPoint a = grid.CellRect(0, from).center();
-    const QPoint b = grid.CellRect(0, to).center();
-    QTest::mousePress(grid.viewport(), Qt::LeftButton, Qt::NoModifier, a);
-    QTest::mouseMove(grid.viewport(), b);
-    QTest::mouseRelease(grid.viewport(), Qt::LeftButton, Qt::NoModifier, b);
-}
-
 } // namespace
 
 class GridAccessibleTest : public QObject {

@@ -45,14 +45,6 @@ void Open(TFmMein& w, ScriptedDialogs& dialogs, const QString& path) {
     w.sbFileOpen->click();
 }
 
-void DragRow(TStringGrid& grid, int from, int to) {
-    const QPoint a = grid.CellRect(0, from).center();
-    const QPoint b = grid.CellRect(0, to).center();
-    QTest::mousePress(grid.viewport(), Qt::LeftButton, Qt::NoModifier, a);
-    QTest::mouseMove(grid.viewport(), b);
-    QTest::mouseRelease(grid.viewport(), Qt::LeftButton, Qt::NoModifier, b);
-}
-
 // Keys typed into the grid, or into its editor once open (see TypeKeys), then Enter.
 void TypeInto(TStringGrid& grid, const QString& keys) {
     TypeKeys(grid, keys + u'.');

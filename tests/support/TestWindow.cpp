@@ -106,3 +106,11 @@ void AnswerDateEdit(ScriptedDialogs& dialogs, const QString& date, const QString
         return -1;
     });
 }
+
+void DragRow(TStringGrid& grid, int from, int to) {
+    const QPoint a = grid.CellRect(0, from).center();
+    const QPoint b = grid.CellRect(0, to).center();
+    QTest::mousePress(grid.viewport(), Qt::LeftButton, Qt::NoModifier, a);
+    QTest::mouseMove(grid.viewport(), b);
+    QTest::mouseRelease(grid.viewport(), Qt::LeftButton, Qt::NoModifier, b);
+}

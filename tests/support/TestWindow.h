@@ -35,6 +35,9 @@ inline void SetCellText(TStringGrid& grid, int col, int row, const QString& text
 // they are, except '!' F2, '^' Home, '>' End, '<' Backspace, '~' Delete, '.' Return.
 void TypeKeys(TStringGrid& grid, const QString& keys);
 
+// Drags row from onto row to by its Date cell, as a user moves a row.
+void DragRow(TStringGrid& grid, int from, int to);
+
 // Raw file helpers.
 QByteArray ReadFileBytes(const QString& path);
 // The code-page bytes of a text, for comparing with what a file holds.
