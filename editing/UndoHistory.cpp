@@ -9,50 +9,42 @@ UndoHistory::UndoHistory(size_t maxSteps, size_t maxBytes)
 
 void UndoHistory::CellChanged(int col, int row, std::string before, std::string after,
                               int usedBefore, int usedAfter, int focusCol, bool stamp) {
-    Step step;
-    step.kind = Kind::Cell;
-    step.col = col;
-    step.row = row;
-    step.usedBefore = usedBefore;
-    step.usedAfter = usedAfter;
-    step.focusCol = focusCol;
-    step.stamp = stamp;
-    step.texts.reserve(2);
-    step.texts.push_back(std::move(before));
-    step.texts.push_back(std::move(after));
-    Push(std::move(step));
+    std::vector<std::string> texts;
+    texts.reserve(2);
+    texts.push_back(std::move(before));
+    texts.push_back(std::move(after));
+    Push({.kind = Kind::Cell,
+          .stamp = stamp,
+          .col = col,
+          .row = row,
+          .usedBefore = usedBefore,
+          .usedAfter = usedAfter,
+          .focusCol = focusCol,
+          .texts = std::move(texts)});
 }
 
 void UndoHistory::RowInserted(int row, std::vector<std::string> cells, int usedBefore,
                               int usedAfter, int focusCol, bool stamp) {
-    Step step;
-    step.kind = Kind::Insert;
-    step.row = row;
-    step.usedBefore = usedBefore;
-    step.usedAfter = usedAfter;
-    step.focusCol = focusCol;
-    step.stamp = stamp;
-    step.texts = std::move(cells);
-    Push(std::move(step));
+    Push({.kind = Kind::Insert,
+          .stamp = stamp,
+          .row = row,
+          .usedBefore = usedBefore,
+          .usedAfter = usedAfter,
+          .focusCol = focusCol,
+          .texts = std::move(cells)});
 }
 
 void UndoHistory::RowDeleted(int row, std::vector<std::string> cells, int usedBefore,
                              int usedAfter) {
-    Step step;
-    step.kind = Kind::Delete;
-    step.row = row;
-    step.usedBefore = usedBefore;
-    step.usedAfter = usedAfter;
-    step.texts = std::move(cells);
-    Push(std::move(step));
+    Push({.kind = Kind::Delete,
+          .row = row,
+          .usedBefore = usedBefore,
+          .usedAfter = usedAfter,
+          .texts = std::move(cells)});
 }
 
 void UndoHistory::RowMoved(int from, int to) {
-    Step step;
-    step.kind = Kind::Move;
-    step.row = from;
-    step.to = to;
-    Push(std::move(step));
+    Push({.kind = Kind::Move, .row = from, .to = to, .texts = {}});
 }
 
 size_t UndoHistory::Weight(const Step& step) {
