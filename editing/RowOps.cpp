@@ -3,17 +3,14 @@
 namespace rowops {
 
 void InsertRow(GridCells& grid, int row) {
-    const int last = grid.RowCount();
-    grid.SetRowCount(last + 1);
-    // The new last row travels up to its place; the rows between shift down by one.
-    grid.MoveRow(last, row);
-    for (int c = 0; c < grid.ColCount(); ++c)
-        grid.SetCell(c, row, {});
+    InsertRow(grid, row, nullptr, 0);
 }
 
 void InsertRow(GridCells& grid, int row, const std::string_view* cells, int count) {
     const int last = grid.RowCount();
     grid.SetRowCount(last + 1);
+    // The new last row travels up to its place; the rows between shift down by one. It
+    // may hold texts written past the count before: the row is written whole.
     grid.MoveRow(last, row);
     grid.SetRowCells(row, cells, count);
 }
