@@ -17,8 +17,8 @@
 #include "platform/widgets/ToolBar.h"
 #include "storage/LightStr.h"
 #include "storage/LogLine.h"
-#include "storage/RecoveryJournal.h"
-#include "storage/RecoveryStore.h"
+#include "recovery/RecoveryJournal.h"
+#include "recovery/RecoveryStore.h"
 
 #include <QAction>
 #include <QClipboard>

@@ -7,6 +7,8 @@
 #include "platform/DateTime.h"
 #include "platform/dialogs/FileDialog.h"
 #include "platform/files/PosixFile.h"
+#include "storage/LeftOut.h"
+#include "storage/LogFileForm.h"
 
 #include <QMainWindow>
 #include <memory>
@@ -185,6 +187,11 @@ private:
     // The file last opened or saved, and what it was then; empty after a close.
     QString FLogPath;
     posixfile::FileIdentity FLogIdentity;
+    // How the log's file is written (encoding, byte-order mark, line ends): as it was
+    // read, or as it was last saved; a new log's is the program's own form.
+    LogFileForm FLogForm;
+    // What the open of FLogPath could not place in cells; a save over that file asks.
+    LeftOut FLeftOut;
     QString FStateFolder;
     std::unique_ptr<recovery::LiveRecord> FRecovery;
     bool FSaidNoRecoveryRecord = false;

@@ -1,7 +1,7 @@
 #include "app/CommandLine.h"
 #include "app/Unmein.h"
 #include "platform/Application.h"
-#include "storage/RecoveryStore.h"
+#include "recovery/RecoveryStore.h"
 
 #include "Version.h"
 

@@ -39,7 +39,7 @@
 #include "platform/grid/StringGrid.h"
 #include "platform/widgets/MenuItem.h"
 #include "platform/widgets/ToolBar.h"
-#include "storage/RecoveryJournal.h"
+#include "recovery/RecoveryJournal.h"
 
 #include <QAccessible>
 #include <QApplication>

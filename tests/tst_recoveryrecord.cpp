@@ -7,9 +7,9 @@
 #include "platform/grid/GridChangeObserver.h"
 #include "storage/LightStr.h"
 #include "storage/LogLine.h"
-#include "storage/RecoveryJournal.h"
-#include "storage/RecoveryRecord.h"
-#include "storage/RecoveryStore.h"
+#include "recovery/RecoveryJournal.h"
+#include "recovery/RecoveryRecord.h"
+#include "recovery/RecoveryStore.h"
 
 #include <QDir>
 #include <QTest>

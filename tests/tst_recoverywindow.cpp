@@ -9,8 +9,8 @@
 #include "platform/widgets/HeaderControl.h"
 #include "platform/widgets/MenuItem.h"
 #include "platform/widgets/ToolBar.h"
-#include "storage/RecoveryJournal.h"
-#include "storage/RecoveryStore.h"
+#include "recovery/RecoveryJournal.h"
+#include "recovery/RecoveryStore.h"
 
 #include <QApplication>
 #include <QDir>

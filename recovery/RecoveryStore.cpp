@@ -1,4 +1,4 @@
-#include "storage/RecoveryStore.h"
+#include "recovery/RecoveryStore.h"
 
 #include "platform/files/PosixFile.h"
 #include "storage/LightStr.h"

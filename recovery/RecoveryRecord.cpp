@@ -1,4 +1,4 @@
-#include "storage/RecoveryRecord.h"
+#include "recovery/RecoveryRecord.h"
 
 #include "platform/text/Cp932.h"
 

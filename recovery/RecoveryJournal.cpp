@@ -1,6 +1,6 @@
-#include "storage/RecoveryJournal.h"
+#include "recovery/RecoveryJournal.h"
 
-#include "storage/RecoveryStore.h"
+#include "recovery/RecoveryStore.h"
 
 #include <QDateTime>
 #include <QFile>

@@ -10,7 +10,7 @@
 // disk, so a "rec." folder always has its base whole.
 
 #include "platform/grid/GridCells.h"
-#include "storage/RecoveryRecord.h"
+#include "recovery/RecoveryRecord.h"
 
 #include <QDateTime>
 #include <QString>

@@ -15,7 +15,7 @@
 #include "platform/files/PosixFile.h"
 #include "platform/grid/GridCells.h"
 #include "platform/grid/GridChangeObserver.h"
-#include "storage/RecoveryRecord.h"
+#include "recovery/RecoveryRecord.h"
 
 #include <QObject>
 #include <QString>
