@@ -15,10 +15,12 @@
 #include "platform/widgets/HeaderControl.h"
 #include "platform/widgets/MenuItem.h"
 #include "platform/widgets/ToolBar.h"
-#include "storage/LightStr.h"
-#include "storage/LogLine.h"
 #include "recovery/RecoveryJournal.h"
 #include "recovery/RecoveryStore.h"
+#include "storage/FileRead.h"
+#include "storage/LightStr.h"
+#include "storage/LogFile.h"
+#include "storage/LogLine.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -354,15 +356,19 @@ void TFmMein::OpenNamedLog(const QString& FileName) {
     OpenDialog1.FileName = FileName;
     // Read before anything is cleared, so a file that can't be read leaves the log shown
     // and its pending changes as they were.
-    FWorkList->LoadFromFile(OpenDialog1.FileName);
-    FLogIdentity = FWorkList->LoadedIdentity();
+    fileread::WholeFile file = fileread::ReadWhole(OpenDialog1.FileName);
+    LogReading reading;
     {
         // A screen reader hears of the new log as one change, not a million rows.
         const GridUpdate wholeLog(*SG1);
         const GridObserverPause whole(*SG1);
         ClearGrid();
-        FillGridFromList();
+        reading = FillGridFromFile(std::string_view(file.bytes.Data(), file.bytes.Size()));
     }
+    file.bytes.Release();
+    FLogIdentity = file.identity;
+    FLogForm = reading.form;
+    FLeftOut = reading.leftOut;
     SetFileCommandsEnabled(true);
     SaveDialog1.FileName = OpenDialog1.FileName;
     FChangeCount = 0;
@@ -371,17 +377,15 @@ void TFmMein::OpenNamedLog(const QString& FileName) {
     StartHistory(true);
 }
 
-void TFmMein::FillGridFromList() {
+LogReading TFmMein::FillGridFromFile(std::string_view bytes) {
     FUsedRows = 1;
-    const int lines = FWorkList->FCount();
-    SG1->ReserveRows(lines + 1);
-    for (int i = 0; i < lines; ++i) {
-        LineToRow(FWorkList->At(i), *SG1, i + 1);
-        SG1->SetRowCount(i + 2);
-        ++FUsedRows;
-    }
-    FWorkList->Clear();
+    LogReading reading = ReadLogRows(bytes, std::nullopt, *SG1, 1);
+    // An empty file keeps the placeholder row, and whatever it held.
+    if (reading.rows > 0)
+        SG1->SetRowCount(reading.rows + 1);
+    FUsedRows = reading.rows + 1;
     ShowPath(OpenDialog1.FileName);
+    return reading;
 }
 
 void TFmMein::ShowPath(const QString& fileName) {
@@ -401,7 +405,7 @@ void TFmMein::SaveLog() {
             filename::ChangeFileExt(SaveDialog1.FileName, QStringLiteral(".csv"));
     if (SaveDialog1.Execute() && OverwriteAllowed(SaveDialog1.FileName)) {
         posixfile::FileIdentity written;
-        FWorkList->SaveToFile(SaveDialog1.FileName, &written);
+        SaveLogFile(*FWorkList, SaveDialog1.FileName, FLogForm, &written);
         FChangeCount = 0;
         SplitCellEdit();
         MarkSaved();
@@ -417,7 +421,8 @@ void TFmMein::GridToList() {
     FWorkList->Clear();
     const int rows = SG1->RowCount();
     for (int r = 1; r < rows; ++r)
-        FWorkList->AddWritten([&](GrowingBuffer& out) { AppendRowLine(*SG1, r, out); });
+        FWorkList->AddWritten(
+            [&](GrowingBuffer& out) { AppendRowLine(*SG1, r, out, FLogForm.encoding); });
 }
 
 void TFmMein::mnLogCloseClick(QObject*) {
@@ -432,6 +437,7 @@ void TFmMein::mnLogCloseClick(QObject*) {
     SetFileCommandsEnabled(false);
     FLogPath.clear();
     FLogIdentity = {};
+    FLogForm = {};
     RecoveryClean(false);
     StartHistory(false);
 }

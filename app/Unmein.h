@@ -9,6 +9,7 @@
 #include "platform/files/PosixFile.h"
 #include "storage/LeftOut.h"
 #include "storage/LogFileForm.h"
+#include "storage/LogReader.h"
 
 #include <QMainWindow>
 #include <memory>
@@ -153,7 +154,8 @@ private:
     // The open command's steps after its dialog, for the file named.
     void OpenNamedLog(const QString& FileName);
     void GridToList();
-    void FillGridFromList();
+    // Turns a log file's bytes into grid rows and shows the opened path.
+    LogReading FillGridFromFile(std::string_view bytes);
     void ClearGrid();
     void ShowPath(const QString& fileName);
     // Whether a save may write fileName: asks first when it is the log's file and another

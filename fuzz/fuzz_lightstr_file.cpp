@@ -6,6 +6,7 @@
 
 #include "FuzzCheck.h"
 #include "platform/Errors.h"
+#include "storage/FileRead.h"
 #include "storage/LightStr.h"
 
 #include <QString>
@@ -102,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t delivered = std::min(allowed, file.size());
     const bool endMarkSeen = file.substr(0, delivered).find('\x1A') != std::string_view::npos;
     const bool fails = allowed <= file.size() && !endMarkSeen;
-    lightstr::SetReadFaultForTesting(static_cast<long long>(allowed), EIO);
+    fileread::SetReadFaultForTesting(static_cast<long long>(allowed), EIO);
     bool raised = false;
     try {
         list.LoadFromFile(gPath);
@@ -110,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         raised = true;
         FUZZ_CHECK(e.ErrorCode() == EInOutError::CodeFromErrno(EIO));
     }
-    lightstr::SetReadFaultForTesting(-1, 0);
+    fileread::SetReadFaultForTesting(-1, 0);
     FUZZ_CHECK(raised == fails);
     if (fails)
         CheckList(list, ExpectedLines(file.substr(0, delivered), true));

@@ -4,6 +4,7 @@
 #include "FuzzCheck.h"
 #include "platform/grid/CellTable.h"
 #include "storage/LogLine.h"
+#include "storage/LogReader.h"
 
 #include <string>
 #include <string_view>

@@ -1,8 +1,7 @@
 #include "recovery/RecoveryStore.h"
 
 #include "platform/files/PosixFile.h"
-#include "storage/LightStr.h"
-#include "storage/LogLine.h"
+#include "storage/LogFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -138,19 +137,17 @@ QString DeadRecord::LogName() const {
 
 bool DeadRecord::Rebuild(GridCells& grid, const std::function<void(int)>& reserve) const {
     if (FJournal.header.base == BaseKind::File) {
-        // As the log was opened: its lines into rows 1 on, the count following each.
-        TLightStrings lines;
+        // As the log was opened: its lines into rows 1 on, read as the open read them.
         try {
-            lines.LoadFromFile(QFile::decodeName(QByteArray::fromStdString(FFolder + "/base")));
+            const LogReading reading =
+                LoadLogFile(QFile::decodeName(QByteArray::fromStdString(FFolder + "/base")),
+                            std::nullopt, grid, 1, nullptr);
+            if (reserve)
+                reserve(reading.rows + 1);
+            if (reading.rows > 0)
+                grid.SetRowCount(reading.rows + 1);
         } catch (...) {
             return false;
-        }
-        const int count = lines.FCount();
-        if (reserve)
-            reserve(count + 1);
-        for (int i = 0; i < count; ++i) {
-            LineToRow(lines.At(i), grid, i + 1);
-            grid.SetRowCount(i + 2);
         }
     }
     ReplayJournal(FBytes, FJournal, grid);

@@ -11,12 +11,12 @@ struct LeftOut {
     // How many of the first lines holding something left out are remembered.
     static constexpr size_t kLinesKept = 5;
 
-    int64_t fields = 0;      // whole fields dropped past the third
-    int64_t bytes = 0;       // bytes dropped: those fields', after a NUL, after a byte 26
-    int64_t lineCount = 0;   // lines (1-based, as the file counts them) with anything left out
+    int64_t fields = 0;    // whole fields dropped past the third
+    int64_t bytes = 0;     // bytes dropped: those fields', after a NUL, after a byte 26
+    int64_t lineCount = 0; // lines (1-based, as the file counts them) with anything left out
     std::vector<int64_t> firstLines; // the first kLinesKept of them, ascending
-    bool afterEndMark = false; // a byte 26 stood before the file's last byte
-    int64_t lastLine = 0;      // the last line noted
+    bool afterEndMark = false;       // a byte 26 stood before the file's last byte
+    int64_t lastLine = 0;            // the last line noted
 
     bool Any() const { return bytes > 0 || fields > 0 || afterEndMark; }
     // Notes that something of line was left out; lines come in ascending order.

@@ -5,16 +5,12 @@
 #include "platform/files/SafeFile.h"
 #include "platform/files/Stream.h"
 #include "platform/text/Cp932.h"
+#include "storage/FileRead.h"
 
-#include <QFile>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <memory>
-#include <sys/stat.h>
-#include <sys/sysinfo.h>
-#include <unistd.h>
 
 namespace {
 
@@ -27,11 +23,6 @@ constexpr size_t kReadChunk = size_t{64} << 10;
 // Loading reserves one slot per this many bytes of input, then shrinks to fit.
 constexpr long long kBytesPerLineGuess = 28;
 
-long long gReadFaultAfter = -1;
-int gReadFaultError = 0;
-
-using posixfile::RaiseErrno;
-
 int SlotsFor(long long bytes) {
     return static_cast<int>(
         std::min<long long>(bytes / kBytesPerLineGuess, TLightStrings::MaxListSize));
@@ -41,40 +32,6 @@ int SlotsFor(long long bytes) {
 inline bool EndsTextLine(char c) {
     return static_cast<unsigned char>(c) <= static_cast<unsigned char>(CR) &&
            (c == 0 || c == LF || c == CR);
-}
-
-ssize_t ReadSome(int fd, char* buffer, size_t count) {
-    if (gReadFaultAfter >= 0) {
-        if (gReadFaultAfter == 0) {
-            gReadFaultAfter = -1;
-            errno = gReadFaultError;
-            return -1;
-        }
-        count = std::min(count, static_cast<size_t>(gReadFaultAfter));
-    }
-    ssize_t n;
-    do {
-        n = ::read(fd, buffer, count);
-    } while (n < 0 && errno == EINTR);
-    if (n > 0 && gReadFaultAfter >= 0)
-        gReadFaultAfter -= n;
-    return n;
-}
-
-// Opening holds a log about this many times over at its peak: its lines here, then
-// its rows in the grid.
-constexpr unsigned long long kCopiesWhileOpening = 3;
-
-// A file that could not be held fails before a byte is read, rather than when memory
-// runs out part-way (which may take the whole machine down with it first).
-void RefuseUnlessItFits(long long size) {
-    struct sysinfo info;
-    if (::sysinfo(&info) != 0)
-        return;
-    const unsigned long long memory =
-        (static_cast<unsigned long long>(info.totalram) + info.totalswap) * info.mem_unit;
-    if (static_cast<unsigned long long>(size) > memory / kCopiesWhileOpening)
-        throw Exception(cp932::Bytes(QStringLiteral("ﾌｧｲﾙが大きすぎて開けません")));
 }
 
 } // namespace
@@ -94,9 +51,9 @@ void TLightStrings::ReadLines(int fd) {
     bool atEnd = false;
     try {
         while (!atEnd) {
-            const ssize_t got = ReadSome(fd, buffer, kReadChunk);
+            const ssize_t got = fileread::ReadSome(fd, buffer, kReadChunk);
             if (got < 0)
-                RaiseErrno(errno);
+                posixfile::RaiseErrno(errno);
             if (got == 0)
                 break;
             const char* data = buffer;
@@ -293,32 +250,17 @@ void TLightStrings::Error() const {
 
 void TLightStrings::LoadFromFile(const QString& fileName) {
     Clear();
-    FLoadedIdentity = {};
-    const QByteArray name = QFile::encodeName(fileName);
-    // A pipe with no writer would hold the whole program until one came: look at what
-    // the name is before opening it.
-    struct stat st;
-    if (::stat(name.constData(), &st) == 0)
-        posixfile::RefuseUnlessRegular(st);
-    posixfile::Descriptor file(::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (file.fd < 0)
-        RaiseErrno(errno == ENXIO ? EACCES : errno); // a socket, or a device with nothing behind it
-    // The name may have been given to something else since.
-    if (::fstat(file.fd, &st) != 0)
-        RaiseErrno(errno);
-    posixfile::RefuseUnlessRegular(st);
-    // As it was before a byte was read: a change made while reading shows as a change.
-    const posixfile::FileIdentity identity = posixfile::FileIdentity::Of(st);
-    RefuseUnlessItFits(static_cast<long long>(st.st_size));
-    SetCapacity(SlotsFor(static_cast<long long>(st.st_size)));
+    posixfile::FileIdentity identity;
+    long long size = 0;
+    posixfile::Descriptor file = fileread::Open(fileName, identity, size);
+    SetCapacity(SlotsFor(size));
     // The lines with their CR LF take about the file's bytes; room that stays unused is
     // never touched and costs no memory.
-    if (st.st_size > 0)
-        FText.Reserve(static_cast<size_t>(st.st_size) + 2);
+    if (size > 0)
+        FText.Reserve(static_cast<size_t>(size) + 2);
     ReadLines(file.fd);
     file.Close();
     SetCapacity(FCountValue);
-    FLoadedIdentity = identity;
 }
 
 void TLightStrings::SaveToFile(const QString& fileName) const {
@@ -353,10 +295,3 @@ int TLightStrings::IndexOf(std::string_view s) const {
     }
     return -1;
 }
-
-namespace lightstr {
-void SetReadFaultForTesting(long long afterBytes, int error) {
-    gReadFaultAfter = afterBytes < 0 ? -1 : afterBytes;
-    gReadFaultError = error;
-}
-} // namespace lightstr

@@ -81,8 +81,6 @@ public:
     virtual void SaveToFile(const QString& fileName) const;
     // The same, giving the identity of the file as written.
     void SaveToFile(const QString& fileName, posixfile::FileIdentity* written) const;
-    // The identity of the file the last LoadFromFile read, as it was when reading began.
-    const posixfile::FileIdentity& LoadedIdentity() const { return FLoadedIdentity; }
     virtual void SaveToStream(TStream& stream) const;
     // Replaces the contents by the lines of the rest of the stream. When the
     // stream delivers fewer bytes than its size promised, the bytes that came are used.
@@ -114,11 +112,4 @@ private:
     GrowingArray<size_t> FEnds;
     int FCountValue = 0;
     int FCapacityValue = 0;
-    posixfile::FileIdentity FLoadedIdentity;
 };
-
-namespace lightstr {
-// Test seam: the next read of LoadFromFile delivers afterBytes more bytes and
-// then fails with the system error number error. A negative afterBytes disarms it.
-void SetReadFaultForTesting(long long afterBytes, int error);
-} // namespace lightstr

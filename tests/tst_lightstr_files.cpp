@@ -3,6 +3,7 @@
 
 #include "platform/Errors.h"
 #include "platform/files/SafeFile.h"
+#include "storage/FileRead.h"
 #include "storage/LightStr.h"
 #include "support/FileFacts.h"
 #include "support/ListBytes.h"
@@ -63,7 +64,7 @@ private slots:
 
     void cleanup() {
         safefile::SetWriteFaultForTesting(-1, 0);
-        lightstr::SetReadFaultForTesting(-1, 0);
+        fileread::SetReadFaultForTesting(-1, 0);
     }
 
     void loadLineRules_data() {
@@ -237,7 +238,7 @@ private slots:
         // 90 bytes reserve 90 div 28 = 3 slots; the shrink to fit is skipped.
         const QString path = Path("broken.txt");
         WriteBytes(path, B("a\r\nb\r\n") + QByteArray(84, 'c'));
-        lightstr::SetReadFaultForTesting(6, EIO);
+        fileread::SetReadFaultForTesting(6, EIO);
         TLightStrings list;
         try {
             list.LoadFromFile(path);

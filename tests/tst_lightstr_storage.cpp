@@ -3,6 +3,7 @@
 // leaving nothing behind; large saves written whole.
 
 #include "platform/Errors.h"
+#include "storage/FileRead.h"
 #include "storage/LightStr.h"
 
 #include <QFile>
@@ -33,7 +34,7 @@ class LightStringsStorageTest : public QObject {
     QTemporaryDir FDir;
 
 private slots:
-    void cleanup() { lightstr::SetReadFaultForTesting(-1, 0); }
+    void cleanup() { fileread::SetReadFaultForTesting(-1, 0); }
 
     void textIsEveryStringWithCrLf_data() {
         QTest::addColumn<int>("count");
@@ -115,7 +116,7 @@ private slots:
     void readErrorLeavesNoPartOfTheCutLine() {
         const QString path = FDir.filePath(QStringLiteral("cut.txt"));
         WriteBytes(path, "first\r\nsecond line\r\n");
-        lightstr::SetReadFaultForTesting(10, EIO);
+        fileread::SetReadFaultForTesting(10, EIO);
         TLightStrings list;
         QVERIFY_THROWS_EXCEPTION(EInOutError, list.LoadFromFile(path));
         QCOMPARE(list.FCount(), 1);

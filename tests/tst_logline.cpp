@@ -3,6 +3,7 @@
 #include "platform/grid/CellTable.h"
 #include "platform/text/Cp932.h"
 #include "storage/LogLine.h"
+#include "storage/LogReader.h"
 
 #include <QByteArray>
 #include <QTest>

@@ -4,6 +4,7 @@
 
 #include "platform/grid/CellTable.h"
 #include "storage/LogLine.h"
+#include "storage/LogReader.h"
 
 #include <QByteArray>
 #include <QTest>

@@ -7,6 +7,7 @@
 #include "platform/grid/GridChangeObserver.h"
 #include "storage/LightStr.h"
 #include "storage/LogLine.h"
+#include "storage/LogReader.h"
 #include "recovery/RecoveryJournal.h"
 #include "recovery/RecoveryRecord.h"
 #include "recovery/RecoveryStore.h"

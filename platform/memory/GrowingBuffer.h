@@ -42,6 +42,15 @@ public:
     void Append(std::string_view bytes) { Append(bytes.data(), bytes.size()); }
     // Room for at least capacity bytes; room never written is never touched.
     void Reserve(size_t capacity);
+    // Makes room for count more bytes and returns where they go, for a read to fill;
+    // they count as held until Truncate drops what was not filled.
+    char* Extend(size_t count) {
+        if (count > FCapacity - FSize)
+            Reserve(FSize + count > FCapacity * 2 ? FSize + count : FCapacity * 2);
+        char* const room = FData + FSize;
+        FSize += count;
+        return room;
+    }
     // Drops the bytes from size on; keeps the room.
     void Truncate(size_t size) {
         if (size < FSize)

@@ -1,0 +1,358 @@
+#include "storage/LogReader.h"
+
+#include "platform/Errors.h"
+#include "platform/text/ByteScan.h"
+#include "platform/text/Cp932.h"
+#include "platform/text/Utf8Check.h"
+
+#include <deque>
+#include <string>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+constexpr char CR = 13;
+constexpr char LF = 10;
+constexpr char CtrlZ = 26;
+constexpr char Quote = '"';
+constexpr int kFields = 3;
+// Rows reach the grid this many at a time: one call settles a grid on screen once.
+constexpr int kBatchRows = 1024;
+// The most rows a log may have, as the work list's slots allow.
+constexpr int kMaxRows = 134217727;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr size_t npos = std::string_view::npos;
+
+// Blanks and control bytes between fields; NUL, CR and LF are not among them.
+constexpr bool IsSkippable(unsigned char b) {
+    return b >= 1 && b <= 32 && b != CR && b != LF;
+}
+
+// First position at or after from holding a double quote or a NUL, or npos.
+size_t FindQuoteOrNul(std::string_view s, size_t from) {
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const size_t n = s.size();
+    size_t i = from;
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8(Quote);
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(x, quote), _mm_cmpeq_epi8(x, zero));
+        if (const int mask = _mm_movemask_epi8(hit))
+            return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+    }
+#endif
+    for (; i < n; ++i) {
+        if (p[i] == Quote || p[i] == 0)
+            return i;
+    }
+    return npos;
+}
+
+// First position at or after from holding a CR or an LF, or the end.
+size_t FindLineEnd(std::string_view s, size_t from) {
+    for (size_t i = from; i < s.size(); ++i) {
+        if (s[i] == CR || s[i] == LF)
+            return i;
+    }
+    return s.size();
+}
+
+// Reads records (lines, with the line ends inside quoted fields) from text. In Shift-JIS
+// a lead byte takes the byte after it, so a delimiter found there is no delimiter; in
+// UTF-8 no byte of a character is ever a delimiter.
+template <bool kCp932> class RecordReader {
+public:
+    RecordReader(std::string_view text, LeftOut& leftOut) : FText(text), FLeftOut(leftOut) {}
+
+    bool AtEnd() const { return FPos >= FText.size(); }
+    size_t Position() const { return FPos; }
+    // Record-ending line ends seen, and how many of them were an LF alone.
+    long long LineEnds() const { return FLineEnds; }
+    long long LfEnds() const { return FLfEnds; }
+
+    // Reads the next record into fields (at most three, none empty) and returns how many
+    // there are; true in leftSomething when part of it was not placed.
+    int Next(std::string_view* fields, bool& leftSomething) {
+        leftSomething = false;
+        int filled = 0;
+        size_t pos = Skip(FPos);
+        const size_t n = FText.size();
+        while (pos < n) {
+            const char c = FText[pos];
+            if (c == CR) {
+                ++pos;
+                if (pos < n && FText[pos] == LF)
+                    ++pos;
+                ++FLineEnds;
+                break;
+            }
+            if (c == LF) {
+                ++pos;
+                ++FLineEnds;
+                ++FLfEnds;
+                break;
+            }
+            if (c == 0) {
+                // Nothing after a NUL belongs to its line.
+                const size_t end = FindLineEnd(FText, pos);
+                if (end - pos > 1) {
+                    FLeftOut.bytes += static_cast<long long>(end - pos - 1);
+                    leftSomething = true;
+                }
+                pos = end;
+                continue;
+            }
+            std::string_view field;
+            pos = c == Quote ? QuotedField(pos, field) : PlainField(pos, field);
+            if (!field.empty()) {
+                if (filled < kFields) {
+                    fields[filled++] = field;
+                } else {
+                    ++FLeftOut.fields;
+                    FLeftOut.bytes += static_cast<long long>(field.size());
+                    leftSomething = true;
+                }
+            }
+            pos = Skip(pos);
+            if (pos < n && FText[pos] == ',')
+                pos = Skip(pos + 1);
+        }
+        FPos = pos;
+        return filled;
+    }
+
+    // Texts of quoted fields that held doubled quotes; they live until Forget.
+    void Forget() { FJoined.clear(); }
+
+private:
+    size_t Skip(size_t pos) const {
+        while (pos < FText.size() && IsSkippable(static_cast<unsigned char>(FText[pos])))
+            ++pos;
+        return pos;
+    }
+
+    // Whether pos starts a character, given that from does.
+    bool CharStart(size_t from, size_t pos) const {
+        return !kCp932 || cp932::AtCharStart(FText, from, pos);
+    }
+
+    // Bytes up to the first blank, control byte or comma that starts a character.
+    size_t PlainField(size_t pos, std::string_view& field) const {
+        const size_t start = pos;
+        size_t from = pos;
+        for (;;) {
+            pos = cp932::FindBreakByte<false>(FText, from);
+            if (pos == npos) {
+                pos = FText.size();
+                break;
+            }
+            // A NUL or a line end is never the second byte of a character.
+            const char c = FText[pos];
+            if (c == 0 || c == CR || c == LF || CharStart(from, pos))
+                break;
+            from = pos + 1;
+        }
+        field = FText.substr(start, pos - start);
+        return pos;
+    }
+
+    // The next double quote that starts a character, or NUL, at or after from (a
+    // character start); npos when there is none.
+    size_t NextQuote(size_t from, size_t end) const {
+        for (;;) {
+            const size_t q = FindQuoteOrNul(FText.substr(0, end), from);
+            if (q == npos || FText[q] == 0 || CharStart(from, q))
+                return q;
+            from = q + 1;
+        }
+    }
+
+    // A quoted field from the quote at pos: every byte up to the closing quote, a pair of
+    // quotes standing for one. A NUL ends it. Returns the position after it.
+    size_t QuotedField(size_t pos, std::string_view& field) {
+        const size_t open = pos;
+        size_t segment = pos + 1;
+        size_t from = segment;
+        std::string* joined = nullptr;
+        for (;;) {
+            const size_t q = NextQuote(from, FText.size());
+            if (q == npos)
+                return UnclosedField(open, field);
+            if (FText[q] == 0 || q + 1 >= FText.size() || FText[q + 1] != Quote) {
+                field = Finish(joined, segment, q);
+                return FText[q] == 0 ? q : q + 1;
+            }
+            if (!joined) {
+                FJoined.emplace_back();
+                joined = &FJoined.back();
+            }
+            joined->append(FText.substr(segment, q + 1 - segment));
+            from = segment = q + 2;
+        }
+    }
+
+    // A quote never closed before the end of the file takes the rest of its own line
+    // only, its pairs of quotes standing for one each; the lines after it read as lines.
+    // Every quote after it pairs up (else one would have closed it), so that is also
+    // how the rest of its line pairs.
+    size_t UnclosedField(size_t open, std::string_view& field) {
+        const size_t end = FindLineEnd(FText, open + 1);
+        size_t segment = open + 1;
+        size_t from = segment;
+        std::string* joined = nullptr;
+        for (;;) {
+            const size_t q = NextQuote(from, end);
+            if (q == npos)
+                break;
+            if (!joined) {
+                FJoined.emplace_back();
+                joined = &FJoined.back();
+            }
+            joined->append(FText.substr(segment, q + 1 - segment));
+            from = segment = q + 2;
+            if (segment >= end)
+                break;
+        }
+        field = Finish(joined, std::min(segment, end), end);
+        return end;
+    }
+
+    std::string_view Finish(std::string* joined, size_t segment, size_t end) const {
+        const std::string_view tail = FText.substr(segment, end - segment);
+        if (!joined)
+            return tail;
+        joined->append(tail);
+        return *joined;
+    }
+
+    std::string_view FText;
+    LeftOut& FLeftOut;
+    size_t FPos = 0;
+    long long FLineEnds = 0;
+    long long FLfEnds = 0;
+    std::deque<std::string> FJoined;
+};
+
+// The file's line number (from 1) at byte offset at, counting CR LF, CR and LF as one
+// line end each, continuing from an earlier count.
+struct LineCounter {
+    std::string_view text;
+    size_t counted = 0;
+    long long line = 1;
+
+    long long LineAt(size_t at) {
+        for (; counted < at; ++counted) {
+            const char c = text[counted];
+            if (c == LF || (c == CR && (counted + 1 >= text.size() || text[counted + 1] != LF)))
+                ++line;
+        }
+        return line;
+    }
+};
+
+template <bool kCp932>
+void ReadRows(std::string_view text, size_t bodyStart, GridCells& grid, int first,
+              LogReading& reading) {
+    RecordReader<kCp932> records(text.substr(bodyStart), reading.leftOut);
+    std::string_view batch[kBatchRows * kFields];
+    int inBatch = 0;
+    std::vector<size_t> leftAt; // where the first records with something left out start
+    long long leftRecords = 0;
+    auto flush = [&] {
+        if (inBatch > 0)
+            grid.SetRowsCells(first + reading.rows - inBatch, inBatch, batch, kFields);
+        inBatch = 0;
+        records.Forget();
+    };
+    while (!records.AtEnd()) {
+        if (reading.rows >= kMaxRows - first)
+            throw Exception(
+                cp932::Bytes(QStringLiteral("インデックスがリストの範囲を超えています")));
+        const size_t start = records.Position();
+        std::string_view* row = batch + static_cast<size_t>(inBatch) * kFields;
+        bool leftSomething = false;
+        const int filled = records.Next(row, leftSomething);
+        for (int c = filled; c < kFields; ++c)
+            row[c] = {};
+        if (leftSomething) {
+            ++leftRecords;
+            if (leftAt.size() < LeftOut::kLinesKept)
+                leftAt.push_back(bodyStart + start);
+        }
+        ++reading.rows;
+        if (++inBatch == kBatchRows)
+            flush();
+    }
+    flush();
+
+    reading.form.lineEnds = records.LineEnds() > 0 && records.LfEnds() == records.LineEnds()
+                                ? LineEnds::Lf
+                                : LineEnds::CrLf;
+    LineCounter lines{text};
+    for (const size_t at : leftAt)
+        reading.leftOut.NoteLine(lines.LineAt(at));
+    reading.leftOut.lineCount = leftRecords;
+}
+
+} // namespace
+
+TextEncoding GuessEncoding(std::string_view file) {
+    if (file.substr(0, kByteOrderMark.size()) == kByteOrderMark)
+        return TextEncoding::Utf8;
+    const utf8check::Result check = utf8check::Check(file);
+    return check.valid && check.multiByte ? TextEncoding::Utf8 : TextEncoding::Cp932;
+}
+
+LogReading ReadLogRows(std::string_view file, std::optional<TextEncoding> encoding, GridCells& grid,
+                       int first) {
+    LogReading reading;
+    // A byte 26 ends the file; what follows it, unless it is the last byte, is left out.
+    if (const size_t z = file.find(CtrlZ); z != npos) {
+        if (z + 1 < file.size()) {
+            reading.leftOut.bytes += static_cast<long long>(file.size() - z - 1);
+            reading.leftOut.afterEndMark = true;
+        }
+        file = file.substr(0, z);
+    }
+    const bool marked = file.substr(0, kByteOrderMark.size()) == kByteOrderMark;
+    reading.form.encoding = encoding ? *encoding : GuessEncoding(file);
+    size_t bodyStart = 0;
+    if (reading.form.encoding == TextEncoding::Utf8 && marked) {
+        reading.form.byteOrderMark = true;
+        bodyStart = kByteOrderMark.size();
+    }
+    if (reading.form.encoding == TextEncoding::Cp932)
+        ReadRows<true>(file, bodyStart, grid, first, reading);
+    else
+        ReadRows<false>(file, bodyStart, grid, first, reading);
+    if (reading.leftOut.afterEndMark) {
+        // The end mark's line comes after every line read.
+        LineCounter lines{file};
+        const long long line = lines.LineAt(file.size());
+        if (reading.leftOut.lineCount == 0 || reading.leftOut.lastLine != line) {
+            reading.leftOut.NoteLine(line);
+        }
+    }
+    return reading;
+}
+
+void LineToRow(std::string_view line, GridCells& grid, int row, TextEncoding encoding) {
+    LeftOut ignored;
+    std::string_view fields[kFields];
+    bool leftSomething = false;
+    int filled;
+    if (encoding == TextEncoding::Cp932) {
+        RecordReader<true> records(line, ignored);
+        filled = records.Next(fields, leftSomething);
+        grid.SetRowCells(row, fields, filled);
+    } else {
+        RecordReader<false> records(line, ignored);
+        filled = records.Next(fields, leftSomething);
+        grid.SetRowCells(row, fields, filled);
+    }
+}

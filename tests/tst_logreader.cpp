@@ -1,0 +1,296 @@
+// Log files as other programs write them: what rows they open as, what the open left out
+// and where, and the bytes a save then writes. The program's own form reads as always.
+
+#include "platform/grid/CellTable.h"
+#include "storage/LightStr.h"
+#include "storage/LogFile.h"
+#include "storage/LogLine.h"
+#include "storage/LogReader.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <string>
+#include <string_view>
+
+using Rows = QList<QByteArrayList>;
+using Lines = QList<qint64>;
+
+namespace {
+
+std::string_view View(const QByteArray& a) {
+    return std::string_view(a.constData(), static_cast<size_t>(a.size()));
+}
+
+QByteArray B(std::string_view s) {
+    return QByteArray(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+Rows RowsOf(const CellTable& grid, int count) {
+    Rows rows;
+    for (int r = 1; r <= count; ++r)
+        rows.append({B(grid.Cell(0, r)), B(grid.Cell(1, r)), B(grid.Cell(2, r))});
+    return rows;
+}
+
+// What a save writes for the grid's rows in the form the open found.
+QByteArray Saved(CellTable& grid, int count, const LogFileForm& form) {
+    TLightStrings lines;
+    for (int r = 1; r <= count; ++r)
+        lines.AddWritten([&](GrowingBuffer& out) { AppendRowLine(grid, r, out, form.encoding); });
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("saved.csv"));
+    SaveLogFile(lines, path, form, nullptr);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return "(unreadable)";
+    return file.readAll();
+}
+
+// Shift-JIS bytes of 会議 and 資料, and their UTF-8 bytes.
+const QByteArray kKaigiSjis = "\x89\xef\x8b\x63";
+const QByteArray kShiryoSjis = "\x8e\x91\x97\xbf";
+const QByteArray kKaigiUtf8 = "\xe4\xbc\x9a\xe8\xad\xb0";
+const QByteArray kShiryoUtf8 = "\xe8\xb3\x87\xe6\x96\x99";
+
+} // namespace
+
+class TestLogReader : public QObject {
+    Q_OBJECT
+
+private slots:
+    void filesFromOtherPrograms_data();
+    void filesFromOtherPrograms();
+    void encodingGuess_data();
+    void encodingGuess();
+    void chosenEncodingWins();
+    void utf8LogRoundTrips_data();
+    void utf8LogRoundTrips();
+    void unclosedQuoteTakesItsLineOnly();
+};
+
+void TestLogReader::filesFromOtherPrograms_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<Rows>("rows");
+    QTest::addColumn<qint64>("fieldsLeft");
+    QTest::addColumn<qint64>("bytesLeft");
+    QTest::addColumn<Lines>("linesLeft");
+    QTest::addColumn<qint64>("lineCount");
+    QTest::addColumn<bool>("afterEndMark");
+    QTest::addColumn<QByteArray>("saved");
+
+    const QByteArray own =
+        "\"2026/12/14 9:05:33\"," + kKaigiSjis + "," + kShiryoSjis + "\r\n\" \",Callback,\" \"\r\n";
+    QTest::newRow("the program's own form")
+        << own << Rows{{"2026/12/14 9:05:33", kKaigiSjis, kShiryoSjis}, {" ", "Callback", " "}}
+        << qint64(0) << qint64(0) << Lines{} << qint64(0) << false << own;
+
+    QTest::newRow("LF alone, as git and editors write it")
+        << QByteArray("\"2026/12/14 9:05:33\",a,b\n\"2026/12/15 10:00:00\",c,d\n\" \",e,f\n")
+        << Rows{{"2026/12/14 9:05:33", "a", "b"},
+                {"2026/12/15 10:00:00", "c", "d"},
+                {" ", "e", "f"}}
+        << qint64(0) << qint64(0) << Lines{} << qint64(0) << false
+        << QByteArray("\"2026/12/14 9:05:33\",a,b\n\"2026/12/15 10:00:00\",c,d\n\" \",e,f\n");
+
+    QTest::newRow("CR LF with LF lines appended by a script")
+        << QByteArray("\"2026/12/14 9:05:33\",a,b\r\nx,y,z\nu,v,w\n")
+        << Rows{{"2026/12/14 9:05:33", "a", "b"}, {"x", "y", "z"}, {"u", "v", "w"}} << qint64(0)
+        << qint64(0) << Lines{} << qint64(0) << false
+        << QByteArray("\"2026/12/14 9:05:33\",a,b\r\nx,y,z\r\nu,v,w\r\n");
+
+    QTest::newRow("a spreadsheet's export: header, five columns")
+        << QByteArray("Date,Log,Memo,Who,Where\r\n2026/12/16,call,ok,Sato,Tokyo\r\n")
+        << Rows{{"Date", "Log", "Memo"}, {"2026/12/16", "call", "ok"}} << qint64(4) << qint64(17)
+        << Lines{1, 2} << qint64(2) << false
+        << QByteArray("Date,Log,Memo\r\n2026/12/16,call,ok\r\n");
+
+    QTest::newRow("a stamp typed by hand, its blank splitting it")
+        << QByteArray("2026/12/16 9:05:33," + kKaigiSjis + "," + kShiryoSjis + "\n")
+        << Rows{{"2026/12/16", "9:05:33", kKaigiSjis}} << qint64(1) << qint64(4) << Lines{1}
+        << qint64(1) << false << QByteArray("2026/12/16,9:05:33," + kKaigiSjis + "\n");
+
+    QTest::newRow("multi-line cell with LF")
+        << QByteArray("\"2026/12/14 9:05:33\",\"line one\nline two\",m\r\nx,y,z\r\n")
+        << Rows{{"2026/12/14 9:05:33", "line one\nline two", "m"}, {"x", "y", "z"}} << qint64(0)
+        << qint64(0) << Lines{} << qint64(0) << false
+        << QByteArray("\"2026/12/14 9:05:33\",\"line one\nline two\",m\r\nx,y,z\r\n");
+
+    QTest::newRow("multi-line cell with CR LF, a quote inside")
+        << QByteArray("a,\"one\r\ntwo \"\"2\"\"\",c\r\nx,y,z\r\n")
+        << Rows{{"a", "one\r\ntwo \"2\"", "c"}, {"x", "y", "z"}} << qint64(0) << qint64(0)
+        << Lines{} << qint64(0) << false << QByteArray("a,\"one\r\ntwo \"\"2\"\"\",c\r\nx,y,z\r\n");
+
+    QTest::newRow("a NUL mid-line")
+        << QByteArray("a,b\0c,d,e\r\nx,y,z\r\n", 18) << Rows{{"a", "b", ""}, {"x", "y", "z"}}
+        << qint64(0) << qint64(5) << Lines{1} << qint64(1) << false
+        << QByteArray("a,b,\" \"\r\nx,y,z\r\n");
+
+    QTest::newRow("Ctrl-Z mid-file")
+        << QByteArray("a,b,c\r\nd,e,f\r\n\x1ag,h,i\r\n") << Rows{{"a", "b", "c"}, {"d", "e", "f"}}
+        << qint64(0) << qint64(7) << Lines{3} << qint64(1) << true
+        << QByteArray("a,b,c\r\nd,e,f\r\n");
+
+    QTest::newRow("Ctrl-Z as the last byte")
+        << QByteArray("a,b,c\r\nd,e,f\r\n\x1a") << Rows{{"a", "b", "c"}, {"d", "e", "f"}}
+        << qint64(0) << qint64(0) << Lines{} << qint64(0) << false
+        << QByteArray("a,b,c\r\nd,e,f\r\n");
+
+    QTest::newRow("an unclosed quote, more lines after it")
+        << QByteArray("a,\"b c\r\nd,e,f\r\ng,h,i\r\n")
+        << Rows{{"a", "b c", ""}, {"d", "e", "f"}, {"g", "h", "i"}} << qint64(0) << qint64(0)
+        << Lines{} << qint64(0) << false << QByteArray("a,\"b c\",\" \"\r\nd,e,f\r\ng,h,i\r\n");
+
+    QTest::newRow("an empty line and a line of blanks")
+        << QByteArray("a,b,c\n\n  \nd,e,f\n")
+        << Rows{{"a", "b", "c"}, {"", "", ""}, {"", "", ""}, {"d", "e", "f"}} << qint64(0)
+        << qint64(0) << Lines{} << qint64(0) << false
+        << QByteArray("a,b,c\n\" \",\" \",\" \"\n\" \",\" \",\" \"\nd,e,f\n");
+
+    QTest::newRow("LF then CR: two line ends")
+        << QByteArray("a,b,c\n\rd,e,f\r\n") << Rows{{"a", "b", "c"}, {"", "", ""}, {"d", "e", "f"}}
+        << qint64(0) << qint64(0) << Lines{} << qint64(0) << false
+        << QByteArray("a,b,c\r\n\" \",\" \",\" \"\r\nd,e,f\r\n");
+
+    QTest::newRow("more than five lines with fields left out")
+        << QByteArray("1,2,3,4\n1,2,3,4\nok\n1,2,3,4\n1,2,3,4\n1,2,3,4\n1,2,3,4\n")
+        << Rows{{"1", "2", "3"}, {"1", "2", "3"}, {"ok", "", ""}, {"1", "2", "3"},
+                {"1", "2", "3"}, {"1", "2", "3"}, {"1", "2", "3"}}
+        << qint64(6) << qint64(6) << Lines{1, 2, 4, 5, 6} << qint64(6) << false
+        << QByteArray("1,2,3\n1,2,3\nok,\" \",\" \"\n1,2,3\n1,2,3\n1,2,3\n1,2,3\n");
+
+    QTest::newRow("left out after a multi-line cell counts the file's lines")
+        << QByteArray("a,\"b\nc\",d\nw,x,y,z\n") << Rows{{"a", "b\nc", "d"}, {"w", "x", "y"}}
+        << qint64(1) << qint64(1) << Lines{3} << qint64(1) << false
+        << QByteArray("a,\"b\nc\",d\nw,x,y\n");
+
+    QTest::newRow("a Shift-JIS lead byte before a comma keeps it")
+        << QByteArray("a\x81,b,c\r\n") << Rows{{"a\x81,b", "c", ""}} << qint64(0) << qint64(0)
+        << Lines{} << qint64(0) << false << QByteArray("a\x81,b,c,\" \"\r\n");
+}
+
+void TestLogReader::filesFromOtherPrograms() {
+    QFETCH(QByteArray, file);
+    QFETCH(Rows, rows);
+    CellTable grid(3, 2);
+    const LogReading reading = ReadLogRows(View(file), std::nullopt, grid, 1);
+    QCOMPARE(reading.rows, rows.size());
+    QCOMPARE(RowsOf(grid, reading.rows), rows);
+    QTEST(static_cast<qint64>(reading.leftOut.fields), "fieldsLeft");
+    QTEST(static_cast<qint64>(reading.leftOut.bytes), "bytesLeft");
+    QFETCH(Lines, linesLeft);
+    QTEST(static_cast<qint64>(reading.leftOut.lineCount), "lineCount");
+    QCOMPARE(Lines(reading.leftOut.firstLines.begin(), reading.leftOut.firstLines.end()),
+             linesLeft);
+    QTEST(reading.leftOut.afterEndMark, "afterEndMark");
+    QCOMPARE(reading.leftOut.Any(), !linesLeft.isEmpty());
+    QTEST(Saved(grid, reading.rows, reading.form), "saved");
+}
+
+void TestLogReader::encodingGuess_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("utf8");
+    QTest::addColumn<bool>("mark");
+    QTest::addColumn<QByteArrayList>("firstRow");
+
+    QTest::newRow("Shift-JIS with kanji") << QByteArray("a," + kKaigiSjis + ",b\r\n") << false
+                                          << false << QByteArrayList{"a", kKaigiSjis, "b"};
+    // ｶﾞ in Shift-JIS: valid UTF-8? B6 DE is not; it reads as Shift-JIS.
+    QTest::newRow("Shift-JIS half-width katakana")
+        << QByteArray("\xb6\xde,x,y\r\n") << false << false << QByteArrayList{"\xb6\xde", "x", "y"};
+    QTest::newRow("ASCII only") << QByteArray("a,b,c\n") << false << false
+                                << QByteArrayList{"a", "b", "c"};
+    QTest::newRow("UTF-8 without a mark")
+        << QByteArray(kKaigiUtf8 + "," + kShiryoUtf8 + ",x\n") << true << false
+        << QByteArrayList{kKaigiUtf8, kShiryoUtf8, "x"};
+    QTest::newRow("UTF-8 with a mark") << QByteArray("\xef\xbb\xbf" + kKaigiUtf8 + ",b,c\r\n")
+                                       << true << true << QByteArrayList{kKaigiUtf8, "b", "c"};
+    QTest::newRow("a mark and nothing else multi-byte")
+        << QByteArray("\xef\xbb\xbf"
+                      "a,b,c\r\n")
+        << true << true << QByteArrayList{"a", "b", "c"};
+    // A UTF-8 character whose last byte is a Shift-JIS lead byte, before a comma: in UTF-8
+    // the comma separates.
+    QTest::newRow("UTF-8 ending in a lead byte value before a comma")
+        << QByteArray("\xe4\xbc\x9a,b,c\n") << true << false
+        << QByteArrayList{"\xe4\xbc\x9a", "b", "c"};
+    QTest::newRow("invalid UTF-8: a lone continuation byte")
+        << QByteArray(kKaigiUtf8 + "\x80,b,c\n") << false << false
+        << QByteArrayList{kKaigiUtf8 + "\x80", "b", "c"};
+    QTest::newRow("invalid UTF-8: an overlong form")
+        << QByteArray("\xc0\xaf,b,c\n") << false << false << QByteArrayList{"\xc0\xaf", "b", "c"};
+    QTest::newRow("invalid UTF-8: a surrogate half")
+        << QByteArray("\xed\xa0\x80,b,c\n") << false << false
+        << QByteArrayList{"\xed\xa0\x80", "b", "c"};
+    QTest::newRow("invalid UTF-8: cut off at the end")
+        << QByteArray("a,b,\xe4\xbc") << false << false << QByteArrayList{"a", "b", "\xe4\xbc"};
+}
+
+void TestLogReader::encodingGuess() {
+    QFETCH(QByteArray, file);
+    QFETCH(bool, utf8);
+    QFETCH(bool, mark);
+    QFETCH(QByteArrayList, firstRow);
+    QCOMPARE(GuessEncoding(View(file)) == TextEncoding::Utf8, utf8);
+    CellTable grid(3, 2);
+    const LogReading reading = ReadLogRows(View(file), std::nullopt, grid, 1);
+    QCOMPARE(reading.form.encoding == TextEncoding::Utf8, utf8);
+    QCOMPARE(reading.form.byteOrderMark, mark);
+    QCOMPARE(RowsOf(grid, 1).first(), firstRow);
+}
+
+void TestLogReader::chosenEncodingWins() {
+    // ﾃｱ in Shift-JIS is C3 B1, which is also UTF-8 (ñ): such a file guesses wrong, and
+    // the user's choice reads it right.
+    const QByteArray file = "\xc3\xb1,x,y\r\n";
+    CellTable grid(3, 2);
+    QCOMPARE(ReadLogRows(View(file), std::nullopt, grid, 1).form.encoding, TextEncoding::Utf8);
+    const LogReading chosen = ReadLogRows(View(file), TextEncoding::Cp932, grid, 1);
+    QCOMPARE(chosen.form.encoding, TextEncoding::Cp932);
+    QCOMPARE(B(grid.Cell(0, 1)), QByteArray("\xc3\xb1"));
+    // Chosen as Shift-JIS, a mark is two characters of the text, not a mark.
+    const QByteArray marked = "\xef\xbb\xbf"
+                              "a,b\r\n";
+    const LogReading asSjis = ReadLogRows(View(marked), TextEncoding::Cp932, grid, 1);
+    QVERIFY(!asSjis.form.byteOrderMark);
+    QCOMPARE(B(grid.Cell(0, 1)), QByteArray("\xef\xbb\xbf"
+                                            "a"));
+}
+
+void TestLogReader::utf8LogRoundTrips_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::newRow("mark, CR LF, quotes, emoji")
+        << QByteArray("\xef\xbb\xbf\"2026/12/16 9:05:33\"," + kKaigiUtf8 +
+                      ",\"\xe2\x99\xa5 \xf0\x9f\x98\x80\"\r\n\" \",\xf0\xa0\xae\xb7,\" \"\r\n");
+    QTest::newRow("no mark, LF, a multi-line cell")
+        << QByteArray("a," + kShiryoUtf8 + ",\"one\ntwo\"\nb,c,d\n");
+    // 会 ends in 9A, a Shift-JIS lead byte: the blank and the quotes after it still count.
+    QTest::newRow("a blank and quotes right after a character")
+        << QByteArray("a,\"\xe4\xbc\x9a \"\"q\"\"\xe4\xbc\x9a\"\"\",c\n");
+}
+
+void TestLogReader::utf8LogRoundTrips() {
+    QFETCH(QByteArray, file);
+    CellTable grid(3, 2);
+    const LogReading reading = ReadLogRows(View(file), std::nullopt, grid, 1);
+    QCOMPARE(reading.form.encoding, TextEncoding::Utf8);
+    QVERIFY(!reading.leftOut.Any());
+    QCOMPARE(Saved(grid, reading.rows, reading.form), file);
+}
+
+void TestLogReader::unclosedQuoteTakesItsLineOnly() {
+    // One quote that nothing closes, then many lines: it takes its own line only, and the
+    // lines after it read as lines.
+    QByteArray file = "\"abc,d\n";
+    for (int i = 0; i < 200000; ++i)
+        file += "x,y,z\n";
+    CellTable grid(3, 2);
+    const LogReading reading = ReadLogRows(View(file), std::nullopt, grid, 1);
+    QCOMPARE(reading.rows, 200001);
+    QCOMPARE(B(grid.Cell(0, 1)), QByteArray("abc,d"));
+    QCOMPARE(B(grid.Cell(2, 200001)), QByteArray("z"));
+}
+
+QTEST_GUILESS_MAIN(TestLogReader)
+#include "tst_logreader.moc"
