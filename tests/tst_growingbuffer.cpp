@@ -97,6 +97,21 @@ private slots:
         QCOMPARE(std::string_view(buffer.Data(), buffer.Size()), std::string_view("again"));
     }
 
+    void mappingShrunkSmallGrowsAgain() {
+        // A large buffer emptied and given back down to a few bytes, then filled again
+        // in small steps, as a grid's rows are when a log is closed and another read.
+        GrowingBuffer buffer;
+        const std::string big(4000000, 'x');
+        buffer.Append(big);
+        buffer.Truncate(10);
+        buffer.Shrink(10);
+        buffer.Reserve(65536);
+        buffer.Append(std::string(70000, 'y'));
+        QCOMPARE(buffer.Size(), size_t{70010});
+        QCOMPARE(std::string_view(buffer.Data(), 10), std::string_view("xxxxxxxxxx"));
+        QCOMPARE(buffer.Data()[70009], 'y');
+    }
+
     void arrayOfValues() {
         GrowingArray<size_t> values;
         values.Reserve(10);

@@ -23,7 +23,9 @@ size_t RoundUp(size_t n, size_t step) {
 void GrowingBuffer::Reserve(size_t capacity) {
     if (capacity <= FCapacity)
         return;
-    if (capacity < kMapFrom) {
+    // A mapping shrunk below the size it started at stays a mapping: it never goes
+    // back to the allocator, which did not give it.
+    if (capacity < kMapFrom && !FMapped) {
         void* grown = std::realloc(FData, capacity);
         if (!grown)
             throw std::bad_alloc();
