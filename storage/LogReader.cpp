@@ -7,6 +7,7 @@
 
 #include <deque>
 #include <string>
+#include <thread>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -24,6 +25,8 @@ constexpr int kBatchRows = 1024;
 // The most rows a log may have, as the work list's slots allow.
 constexpr int kMaxRows = 134217727;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+// Files from this size on are checked for UTF-8 beside their reading.
+constexpr size_t kCheckAsideFrom = size_t{1} << 20;
 constexpr size_t npos = std::string_view::npos;
 
 // Blanks and control bytes between fields; NUL, CR and LF are not among them.
@@ -299,6 +302,54 @@ void ReadRows(std::string_view text, size_t bodyStart, GridCells& grid, int firs
     reading.leftOut.lineCount = leftRecords;
 }
 
+void ReadInEncoding(std::string_view file, bool marked, GridCells& grid, int first,
+                    LogReading& reading) {
+    size_t bodyStart = 0;
+    if (reading.form.encoding == TextEncoding::Utf8 && marked) {
+        reading.form.byteOrderMark = true;
+        bodyStart = kByteOrderMark.size();
+    }
+    if (reading.form.encoding == TextEncoding::Cp932)
+        ReadRows<true>(file, bodyStart, grid, first, reading);
+    else
+        ReadRows<false>(file, bodyStart, grid, first, reading);
+}
+
+// A large file without a mark: a Shift-JIS one shows itself in its first bytes, almost
+// always; when those are UTF-8, the rest is checked on another core while the rows are
+// read as UTF-8. Should the rest not be UTF-8 after all, the rows are read again.
+void GuessWhileReading(std::string_view file, GridCells& grid, int first, LogReading& reading) {
+    size_t cut = kCheckAsideFrom / 16;
+    while (cut < file.size() && (static_cast<unsigned char>(file[cut]) & 0xC0) == 0x80)
+        ++cut;
+    const utf8check::Result head = utf8check::Check(file.substr(0, cut));
+    if (!head.valid) {
+        reading.form.encoding = TextEncoding::Cp932;
+        ReadRows<true>(file, 0, grid, first, reading);
+        return;
+    }
+    utf8check::Result tail;
+    {
+        std::jthread checking([&] { tail = utf8check::Check(file.substr(cut)); });
+        reading.form.encoding = TextEncoding::Utf8;
+        ReadRows<false>(file, 0, grid, first, reading);
+    }
+    if (tail.valid) {
+        // Plain ASCII reads alike either way, and is a Shift-JIS log.
+        if (!head.multiByte && !tail.multiByte)
+            reading.form.encoding = TextEncoding::Cp932;
+        return;
+    }
+    const int readAsUtf8 = reading.rows;
+    reading = LogReading{};
+    reading.form.encoding = TextEncoding::Cp932;
+    ReadRows<true>(file, 0, grid, first, reading);
+    // Rows the first reading wrote past the second's go back to empty.
+    std::string_view none[kFields];
+    for (int r = reading.rows; r < readAsUtf8; ++r)
+        grid.SetRowCells(first + r, none, 0);
+}
+
 } // namespace
 
 TextEncoding GuessEncoding(std::string_view file) {
@@ -312,31 +363,29 @@ LogReading ReadLogRows(std::string_view file, std::optional<TextEncoding> encodi
                        int first) {
     LogReading reading;
     // A byte 26 ends the file; what follows it, unless it is the last byte, is left out.
+    long long afterEndMark = 0;
     if (const size_t z = file.find(CtrlZ); z != npos) {
-        if (z + 1 < file.size()) {
-            reading.leftOut.bytes += static_cast<long long>(file.size() - z - 1);
-            reading.leftOut.afterEndMark = true;
-        }
+        afterEndMark = static_cast<long long>(file.size() - z - 1);
         file = file.substr(0, z);
     }
     const bool marked = file.substr(0, kByteOrderMark.size()) == kByteOrderMark;
-    reading.form.encoding = encoding ? *encoding : GuessEncoding(file);
-    size_t bodyStart = 0;
-    if (reading.form.encoding == TextEncoding::Utf8 && marked) {
-        reading.form.byteOrderMark = true;
-        bodyStart = kByteOrderMark.size();
+    if (encoding) {
+        reading.form.encoding = *encoding;
+        ReadInEncoding(file, marked, grid, first, reading);
+    } else if (marked || file.size() < kCheckAsideFrom) {
+        reading.form.encoding = GuessEncoding(file);
+        ReadInEncoding(file, marked, grid, first, reading);
+    } else {
+        GuessWhileReading(file, grid, first, reading);
     }
-    if (reading.form.encoding == TextEncoding::Cp932)
-        ReadRows<true>(file, bodyStart, grid, first, reading);
-    else
-        ReadRows<false>(file, bodyStart, grid, first, reading);
-    if (reading.leftOut.afterEndMark) {
+    if (afterEndMark > 0) {
+        reading.leftOut.bytes += afterEndMark;
+        reading.leftOut.afterEndMark = true;
         // The end mark's line comes after every line read.
         LineCounter lines{file};
         const long long line = lines.LineAt(file.size());
-        if (reading.leftOut.lineCount == 0 || reading.leftOut.lastLine != line) {
+        if (reading.leftOut.lineCount == 0 || reading.leftOut.lastLine != line)
             reading.leftOut.NoteLine(line);
-        }
     }
     return reading;
 }

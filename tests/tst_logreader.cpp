@@ -68,6 +68,8 @@ private slots:
     void utf8LogRoundTrips_data();
     void utf8LogRoundTrips();
     void unclosedQuoteTakesItsLineOnly();
+    void largeFileGuessedWhileRead_data();
+    void largeFileGuessedWhileRead();
 };
 
 void TestLogReader::filesFromOtherPrograms_data() {
@@ -290,6 +292,50 @@ void TestLogReader::unclosedQuoteTakesItsLineOnly() {
     QCOMPARE(reading.rows, 200001);
     QCOMPARE(B(grid.Cell(0, 1)), QByteArray("abc,d"));
     QCOMPARE(B(grid.Cell(2, 200001)), QByteArray("z"));
+}
+
+void TestLogReader::largeFileGuessedWhileRead_data() {
+    // A megabyte and more of plain lines between a first line and a last part: the first
+    // bytes alone can't tell what the whole file is.
+    QByteArray middle;
+    for (int i = 0; i < 200000; ++i)
+        middle += "a,b,c\n";
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("utf8");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QByteArrayList>("firstRow");
+    QTest::addColumn<QByteArrayList>("lastRow");
+    QTest::addColumn<qint64>("bytesLeft");
+
+    QTest::newRow("UTF-8 throughout")
+        << QByteArray("\xe4\xbc\x9a,x,y\n" + middle + kShiryoUtf8 + ",z\n") << true << 200002
+        << QByteArrayList{"\xe4\xbc\x9a", "x", "y"} << QByteArrayList{kShiryoUtf8, "z", ""}
+        << qint64(0);
+    QTest::newRow("plain ASCII") << QByteArray(middle) << false << 200000
+                                 << QByteArrayList{"a", "b", "c"} << QByteArrayList{"a", "b", "c"}
+                                 << qint64(0);
+    // Shift-JIS at the end: the lead byte 81 takes the closing quote, so the quoted field
+    // runs on to the next quote, two lines down, and the rows are fewer than UTF-8 gives.
+    QTest::newRow("UTF-8 first, Shift-JIS last")
+        << QByteArray("\xe4\xbc\x9a,x,y\n" + middle + "\"a\x81\",b\nc,d\n\"e\n\x1a!!") << false
+        << 200002 << QByteArrayList{"\xe4\xbc\x9a,x", "y", ""}
+        << QByteArrayList{"a\x81\",b\nc,d\n", "e", ""} << qint64(2);
+}
+
+void TestLogReader::largeFileGuessedWhileRead() {
+    QFETCH(QByteArray, file);
+    QFETCH(int, rows);
+    CellTable grid(3, 2);
+    const LogReading reading = ReadLogRows(View(file), std::nullopt, grid, 1);
+    QTEST(reading.form.encoding == TextEncoding::Utf8, "utf8");
+    QCOMPARE(reading.rows, rows);
+    QTEST(RowsOf(grid, 1).first(), "firstRow");
+    QTEST(QByteArrayList({B(grid.Cell(0, rows)), B(grid.Cell(1, rows)), B(grid.Cell(2, rows))}),
+          "lastRow");
+    QTEST(static_cast<qint64>(reading.leftOut.bytes), "bytesLeft");
+    // Nothing of a first reading stays in the rows past the last.
+    for (int r = rows + 1; r <= rows + 3; ++r)
+        QCOMPARE(B(grid.Cell(0, r)), QByteArray());
 }
 
 QTEST_GUILESS_MAIN(TestLogReader)

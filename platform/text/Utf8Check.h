@@ -15,7 +15,8 @@ struct Result {
 
 Result Check(std::string_view bytes);
 
-// Length of the well-formed sequence starting at bytes[pos], or 0 when none starts there.
-size_t SequenceLength(std::string_view bytes, size_t pos);
+// The same by one way of checking: thirty-two bytes at a time where the processor can
+// (wide), or a character at a time; tests hold the two against each other.
+Result CheckForTesting(std::string_view bytes, bool wide);
 
 } // namespace utf8check
