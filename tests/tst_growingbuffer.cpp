@@ -90,6 +90,11 @@ private slots:
         // Still grows after giving room back.
         buffer.Append(bytes.data() + 2000000, 3000000);
         QVERIFY(HoldsPattern(buffer, 5000000));
+        // Shrunk far below the size that maps a buffer, then grown a little again.
+        buffer.Truncate(1000);
+        buffer.Shrink(0);
+        buffer.Append(bytes.data() + 1000, 10000);
+        QVERIFY(HoldsPattern(buffer, 11000));
         buffer.Release();
         QCOMPARE(buffer.Size(), size_t{0});
         QCOMPARE(buffer.Capacity(), size_t{0});

@@ -23,7 +23,9 @@ size_t RoundUp(size_t n, size_t step) {
 void GrowingBuffer::Reserve(size_t capacity) {
     if (capacity <= FCapacity)
         return;
-    if (capacity < kMapFrom) {
+    // A buffer once mapped stays mapped, even when shrunk below the size that maps one:
+    // its pages were never the allocator's.
+    if (capacity < kMapFrom && !FMapped) {
         void* grown = std::realloc(FData, capacity);
         if (!grown)
             throw std::bad_alloc();
