@@ -401,7 +401,13 @@ void TFmMein::SaveLog() {
             filename::ChangeFileExt(SaveDialog1.FileName, QStringLiteral(".csv"));
     if (SaveDialog1.Execute() && OverwriteAllowed(SaveDialog1.FileName)) {
         posixfile::FileIdentity written;
-        FWorkList->SaveToFile(SaveDialog1.FileName, &written);
+        {
+            // The record of the changes is marked as saved to the new file before that file
+            // takes its name: a power cut from then on never offers it back as unsaved.
+            // Its deletion follows on its own thread.
+            const recovery::SaveWatch watch(FRecovery.get(), SaveDialog1.FileName);
+            FWorkList->SaveToFile(SaveDialog1.FileName, &written);
+        }
         FChangeCount = 0;
         SplitCellEdit();
         MarkSaved();
