@@ -205,6 +205,16 @@ void LiveRecord::Adopt(DeadRecord& record) {
     job.folder = record.Folder();
     job.length = record.ReadResult().committedLength;
     job.lockFd = record.TakeLock();
+    {
+        // The record is on disk already, under the name the next start looks for: a save
+        // from now on marks it at once, not when the writing thread comes to it. A mark
+        // of the ended run's save goes first: that save never got its name.
+        const std::lock_guard lock(FMarkMutex);
+        if (job.lockFd >= 0) [[maybe_unused]]
+            const int kept = ::ftruncate(job.lockFd, 0);
+        FMarkFd = job.lockFd;
+        FMarkFdGeneration = FGeneration;
+    }
     Queue(std::move(job));
     FState = State::Recording;
     FLastWindow = record.Window();
@@ -387,9 +397,6 @@ void LiveRecord::Do(Job& job, Disk& disk) {
             disk.journalFd =
                 ::open((job.folder + "/journal").c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
             Check(disk.journalFd >= 0);
-            // A mark of the ended run's save is not this run's: that save never got its name.
-            Check(::ftruncate(disk.lockFd, 0) == 0);
-            SetMarkFile(disk, false);
             // A tail cut short by the end of the last program goes: it was never whole.
             Check(::ftruncate(disk.journalFd, static_cast<off_t>(job.length)) == 0);
             Check(::lseek(disk.journalFd, 0, SEEK_END) >= 0);

@@ -574,20 +574,42 @@ private slots:
                              });
     }
 
-    // A save over the log's file, with a change the record has not yet written: cut at
-    // each call of the save (temporary made, written, synced, linked, renamed, folder
-    // synced) and of the record's removal after it. The file is the old or the new one,
-    // whole; the record comes back only while the old one is there, and never after the
-    // save's last sync, though its removal is not on disk until later.
+    // A save over the log's file: cut at each call of the save (temporary made, written,
+    // synced, linked, renamed, folder synced) and of the record's removal after it. The
+    // file is the old or the new one, whole; the record comes back only while the old
+    // one is there, and never after the save's last sync, though its removal is not on
+    // disk until later. The save follows a change the record has not yet written, or
+    // the restore of an ended run's record at once (the record carried on is marked).
+    void save_data() {
+        QTest::addColumn<bool>("restored");
+        QTest::addColumn<QByteArray>("saved");
+        QTest::newRow("opened, changed, saved")
+            << false << QByteArray("2001/01/01,a,v1\r\n2001/01/02,b,v2\r\n");
+        QTest::newRow("restored, saved at once")
+            << true << QByteArray("2001/01/01,a,v1\r\n2001/01/02,b,y\r\n");
+    }
     void save() {
+        QFETCH(bool, restored);
+        QFETCH(QByteArray, saved);
         WriteFileBytes(Log(), kLog);
         const QString state = Root() + QStringLiteral("/state");
         QVERIFY(QDir().mkdir(state));
-        gModel.Begin(QFile::encodeName(Root()).toStdString());
         ScriptedDialogs dialogs;
-        auto w = OpenAndChange(state, dialogs);
-        const size_t recorded = gModel.Count();
-        SetCellText(*w->SG1, 2, 2, QStringLiteral("v2")); // not on disk before the save
+        std::unique_ptr<TFmMein> w;
+        size_t recorded = 0;
+        if (restored) {
+            OpenAndChange(state, dialogs); // ended without its end: its record stays
+            gModel.Begin(QFile::encodeName(Root()).toStdString());
+            w = MakeTestWindow();
+            w->StartRecovery(state);
+            dialogs.AnswerMessage(mb::IDYES);
+            w->OfferRecoveredLogs();
+        } else {
+            gModel.Begin(QFile::encodeName(Root()).toStdString());
+            w = OpenAndChange(state, dialogs);
+            recorded = gModel.Count();
+            SetCellText(*w->SG1, 2, 2, QStringLiteral("v2")); // not on disk before the save
+        }
         dialogs.AnswerFile(Log());
         w->mnFileSave->Click();
         QCOMPARE(w->ChangeCount(), 0);
@@ -595,25 +617,26 @@ private slots:
         gModel.End();
         w.reset();
 
+        QCOMPARE(dialogs.pendingAnswers(), 0);
         const std::vector<Call> calls = gModel.Calls();
         const size_t renamed = Find(calls, recorded, "rename", Log());
-        const size_t saved = Find(calls, renamed, "fsync", Root()) + 1;
-        const size_t removed = Find(calls, saved, "rmdir", QString());
-        QVERIFY(saved < calls.size());
-        QVERIFY(Find(calls, saved, "fsync", state) > removed); // the removal comes later
+        const size_t done = Find(calls, renamed, "fsync", Root()) + 1;
+        const size_t removed = Find(calls, done, "rmdir", QString());
+        QVERIFY(done < calls.size());
+        QVERIFY(Find(calls, done, "fsync", state) > removed); // the removal comes later
         // The mark went into the record's lock file and was synced before the rename.
         const size_t marked = Find(calls, recorded, "pwrite", QString());
-        QVERIFY(marked < Find(calls, recorded, "linkat", QString()));
-        QVERIFY(calls[marked + 1].name == "fdatasync");
+        const size_t linked = Find(calls, recorded, "linkat", QString());
+        QVERIFY(marked < linked);
+        QVERIFY(Find(calls, marked, "fdatasync", QFile::decodeName(calls[marked].path.c_str())) <
+                linked);
 
-        const QByteArray newLog = "2001/01/01,a,v1\r\n2001/01/02,b,v2\r\n";
-        CheckEveryCut(state,
-                      {
-                          {0, {0, {}, kLog}},
-                          {recorded, {1, {"2001/01/01|a|v1", "2001/01/02|b|y"}, kLog}},
-                          {saved, {0, {}, newLog}},
-                      },
-                      {QStringLiteral("log.csv"), QStringLiteral("state")});
+        std::vector<Phase> phases;
+        if (!restored)
+            phases.push_back({0, {0, {}, kLog}});
+        phases.push_back({recorded, {1, {"2001/01/01|a|v1", "2001/01/02|b|y"}, kLog}});
+        phases.push_back({done, {0, {}, saved}});
+        CheckEveryCut(state, phases, {QStringLiteral("log.csv"), QStringLiteral("state")});
     }
 
     // A record removed: by a No at the close, and at the start by a No to the offer of an
