@@ -246,6 +246,8 @@ private:
 };
 
 Model gModel;
+// While not 0, every sync of a folder fails with this error number.
+std::atomic<int> gFolderSyncError{0};
 
 bool Exists(const char* path) {
     struct stat st;
@@ -298,6 +300,11 @@ template <typename F> int OnPath(const char* name, const char* path, F call) {
 }
 
 int Sync(const char* name, int fd, long number) {
+    struct stat st;
+    if (gFolderSyncError != 0 && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        errno = gFolderSyncError;
+        return -1;
+    }
     if (!gModel.Active())
         return static_cast<int>(::syscall(number, fd));
     const std::lock_guard lock(gModel.Mutex());
@@ -539,7 +546,10 @@ private slots:
         QVERIFY(FDir->isValid());
         QVERIFY(QDir().mkdir(Root()));
     }
-    void cleanup() { gModel.End(); }
+    void cleanup() {
+        gModel.End();
+        gFolderSyncError = 0;
+    }
 
     // The first run: not even ~/.local is there. Once a change is on disk, a cut keeps
     // the folders and the record; before that, nothing is offered.
@@ -572,6 +582,41 @@ private slots:
                                  {first, {1, {kStamp + "|one|"}, {}}},
                                  {second, {1, {kStamp + "|one|two"}, {}}},
                              });
+    }
+
+    // A folder sync that fails is a record that can't be kept: said once (at the start,
+    // where the state folder is made then; else at the first change), and the window
+    // works on without a record.
+    void folderSyncFails_data() {
+        QTest::addColumn<bool>("stateThere");
+        QTest::newRow("first run: the state folder's own folders") << false;
+        QTest::newRow("the record's folder") << true;
+    }
+    void folderSyncFails() {
+        QFETCH(bool, stateThere);
+        const QString home = Root() + QStringLiteral("/home");
+        const QString state = home + QStringLiteral("/.local/state/quillbook");
+        QVERIFY(QDir().mkpath(stateThere ? state : home));
+        gFolderSyncError = EIO;
+        auto w = MakeTestWindow();
+        w->StartRecovery(state);
+        ScriptedDialogs dialogs;
+        dialogs.AnswerMessage(mb::IDOK);
+        w->OfferRecoveredLogs();
+        QCOMPARE(dialogs.askedOf(ScriptedDialogs::Kind::Message).size(), size_t(!stateThere));
+        for (int i = 0; i < 2; ++i) {
+            w->sbNewItem->click();
+            w->Recovery()->WaitForDisk();
+            QCoreApplication::processEvents();
+        }
+        const auto said = dialogs.askedOf(ScriptedDialogs::Kind::Message);
+        QCOMPARE(said.size(), size_t{1});
+        QCOMPARE(said[0].text,
+                 QStringLiteral("保存されていない変更の記録を残せません。"
+                                "保存せずにプログラムが終了すると、変更は失われます。"));
+        QCOMPARE(w->UsedRows(), 3);
+        QVERIFY(!w->Recovery()->Recording());
+        QCOMPARE(QDir(state).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{});
     }
 
     // A save over the log's file: cut at each call of the save (temporary made, written,
