@@ -3,9 +3,12 @@
 // fdatasync), a name (made, renamed, linked or removed) once the folder holding it was.
 //
 // This program puts its own versions of the file system calls in front of the C
-// library's. While a scenario runs, every call on a file under the scenario's folder is
-// noted as a point where the power may go, and every sync notes what it made durable: a
-// file's bytes, or a folder's names as they stand. Then, for every point, the folder is
+// library's (open, openat, creat, write, pwrite, ftruncate, copy_file_range, fsync,
+// fdatasync, mkdir, mkdtemp, rename, link, linkat, unlink, rmdir, and close to follow
+// descriptors; a call the library makes inside another, as mkstemp's open, is not seen).
+// While a scenario runs, every call on a file under the scenario's folder is noted as a
+// point where the power may go, and every sync notes what it made durable: a file's
+// bytes as they are then, or a folder's names as they stand then. Then, for every point, the folder is
 // rebuilt from what was durable there alone, and the next start's look for records runs
 // on it: the table of each scenario says what it must offer and restore, and what the
 // log file must hold.
