@@ -405,7 +405,13 @@ void TFmMein::SaveLog() {
             filename::ChangeFileExt(SaveDialog1.FileName, QStringLiteral(".csv"));
     if (SaveDialog1.Execute() && OverwriteAllowed(SaveDialog1.FileName)) {
         posixfile::FileIdentity written;
-        SaveLogFile(*FWorkList, SaveDialog1.FileName, FLogForm, &written);
+        {
+            // The record of the changes is marked as saved to the new file before that file
+            // takes its name: a power cut from then on never offers it back as unsaved.
+            // Its deletion follows on its own thread.
+            const recovery::SaveWatch watch(FRecovery.get(), SaveDialog1.FileName);
+            SaveLogFile(*FWorkList, SaveDialog1.FileName, FLogForm, &written);
+        }
         FChangeCount = 0;
         SplitCellEdit();
         MarkSaved();

@@ -68,6 +68,8 @@ public:
     const std::string& EditBefore() const { return FEditBefore; }
     const TLightStrings& WorkList() const { return *FWorkList; }
     const UndoHistory& History() const { return FHistory; }
+    const LogFileForm& LogForm() const { return FLogForm; }
+    const LeftOut& LeftOutOfLog() const { return FLeftOut; }
 
     // Controls (designer names).
     TToolBar* ToolBar1 = nullptr;

@@ -52,6 +52,8 @@ recovery::WindowState TFmMein::RecoveryWindowState() const {
     w.headerText = HC1->SectionText();
     w.logPath = FLogPath;
     w.logIdentity = FLogIdentity;
+    w.logForm = FLogForm;
+    w.leftOut = FLeftOut;
     return w;
 }
 
@@ -67,14 +69,17 @@ void TFmMein::OfferRecoveredLogs() {
         ::close(fd);
         ::unlink(probe.c_str());
     }
-    for (auto& record : recovery::FindDeadRecords(FStateFolder)) {
+    // Records are deleted by the record's thread, which waits for the disk to keep their
+    // removal through a power cut; the window goes on at once.
+    const auto discard = [this](recovery::DeadRecord& record) { FRecovery->Discard(record); };
+    for (auto& record : recovery::FindDeadRecords(FStateFolder, discard)) {
         const QString when = record->LastChange().toString(QStringLiteral("yyyy/MM/dd H:mm"));
         const int answer = application::MessageBox(
             QStringLiteral("保存されずに終了したログがあります（%1、%2）。復元しますか？")
                 .arg(record->LogName(), when),
             QStringLiteral("ログの復元"), mb::ICONEXCLAMATION | mb::YESNO);
         if (answer != mb::IDYES) {
-            record->Remove();
+            discard(*record);
             continue;
         }
         if (RestoreRecord(*record))
@@ -110,6 +115,8 @@ bool TFmMein::RestoreRecord(recovery::DeadRecord& record) {
     HC1->SetSectionText(w.headerText);
     FLogPath = w.logPath;
     FLogIdentity = w.logIdentity;
+    FLogForm = w.logForm;
+    FLeftOut = w.leftOut;
     // Nothing the user does from here takes the log back to a saved state by undo.
     FHistory.ClearUnsaved();
     FRecovery->Adopt(record);

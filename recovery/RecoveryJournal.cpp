@@ -45,14 +45,6 @@ void WriteAll(int fd, std::string_view bytes) {
     }
 }
 
-void SyncPath(const std::string& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    [[maybe_unused]] const int refused = ::fsync(fd);
-    ::close(fd);
-}
-
 // Copies the whole of from into to: the kernel's copy, which may share the blocks, and
 // plain reads and writes where it has none between these two files.
 void CopyContents(int from, int to) {
@@ -213,11 +205,76 @@ void LiveRecord::Adopt(DeadRecord& record) {
     job.folder = record.Folder();
     job.length = record.ReadResult().committedLength;
     job.lockFd = record.TakeLock();
+    {
+        // The record is on disk already, under the name the next start looks for: a save
+        // from now on marks it at once, not when the writing thread comes to it. A mark
+        // of the ended run's save goes first: that save never got its name.
+        const std::lock_guard lock(FMarkMutex);
+        if (job.lockFd >= 0) [[maybe_unused]]
+            const int kept = ::ftruncate(job.lockFd, 0);
+        FMarkFd = job.lockFd;
+        FMarkFdGeneration = FGeneration;
+    }
     Queue(std::move(job));
     FState = State::Recording;
     FLastWindow = record.Window();
     FWindowDue = false;
     FTimer.start();
+}
+
+void LiveRecord::Discard(DeadRecord& record) {
+    Job job(Job::Type::Discard, 0);
+    job.folder = record.Folder();
+    job.lockFd = record.TakeLock();
+    Queue(std::move(job));
+}
+
+void LiveRecord::MarkSaving(const SaveMark& mark) {
+    if (FState != State::Recording)
+        return;
+    bool written = true;
+    {
+        const std::lock_guard lock(FMarkMutex);
+        FMark = PutSaveMark(mark);
+        FMarkGeneration = FGeneration;
+        // Not made yet: the writing thread puts the mark in the lock file as it makes it,
+        // before the record can get the name the next start looks for.
+        if (FMarkFd >= 0 && FMarkFdGeneration == FGeneration)
+            written = WriteMark();
+    }
+    if (!written)
+        CannotKeep(FGeneration);
+}
+
+// With FMarkMutex held.
+bool LiveRecord::WriteMark() {
+    const char* p = FMark.data();
+    size_t n = FMark.size();
+    off_t at = 0;
+    while (n > 0) {
+        const ssize_t w = ::pwrite(FMarkFd, p, n, at);
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0)
+            return false;
+        p += w;
+        at += w;
+        n -= static_cast<size_t>(w);
+    }
+    return ::fdatasync(FMarkFd) == 0;
+}
+
+void LiveRecord::SetMarkFile(const Disk& disk, bool clear) {
+    const std::lock_guard lock(FMarkMutex);
+    if (clear) {
+        if (FMarkFd == disk.lockFd)
+            FMarkFd = -1;
+        return;
+    }
+    FMarkFd = disk.lockFd;
+    FMarkFdGeneration = disk.generation;
+    if (FMarkGeneration == disk.generation && !WriteMark())
+        throw DiskError{errno};
 }
 
 void LiveRecord::WaitForDisk() {
@@ -284,6 +341,13 @@ void LiveRecord::Run() {
 }
 
 void LiveRecord::Do(Job& job, Disk& disk) {
+    if (job.type == Job::Type::Discard) {
+        // Unlocked only once it is gone, as a record of our own.
+        RemoveRecordFolder(job.folder);
+        if (job.lockFd >= 0)
+            ::close(job.lockFd);
+        return;
+    }
     if (job.type == Job::Type::End) {
         if (job.generation == disk.generation)
             Close(disk, true);
@@ -308,6 +372,7 @@ void LiveRecord::Do(Job& job, Disk& disk) {
                 ::open((folder + "/lock").c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
             Check(disk.lockFd >= 0);
             Check(::flock(disk.lockFd, LOCK_EX | LOCK_NB) == 0);
+            SetMarkFile(disk, false);
             if (job.base.kind == Base::Kind::File)
                 CopyBase(job.base, disk);
             disk.journalFd = ::open((folder + "/journal").c_str(),
@@ -337,6 +402,7 @@ void LiveRecord::Do(Job& job, Disk& disk) {
             Check(::lseek(disk.journalFd, 0, SEEK_END) >= 0);
             break;
         case Job::Type::End:
+        case Job::Type::Discard:
             break;
         }
     } catch (const DiskError&) {
@@ -401,29 +467,45 @@ void LiveRecord::WriteJournal(Disk& disk, std::string_view bytes) {
 // The record gets the name the next start looks for, once its base and first changes
 // are on disk.
 void LiveRecord::Publish(Disk& disk) {
-    SyncPath(disk.folder);
+    // Its files' names first, then its own: the next start never finds a "rec." folder
+    // without them.
+    Check(SyncFolder(disk.folder));
     const size_t slash = disk.folder.rfind('/');
     std::string name = disk.folder;
     name.replace(slash + 1, 3, "rec");
     Check(::rename(disk.folder.c_str(), name.c_str()) == 0);
     disk.folder = std::move(name);
     disk.published = true;
-    SyncPath(FStateFolder);
+    Check(SyncFolder(FStateFolder));
 }
 
 void LiveRecord::Close(Disk& disk, bool remove) {
     if (disk.journalFd >= 0)
         ::close(disk.journalFd);
     disk.journalFd = -1;
-    if (remove && !disk.folder.empty()) {
+    // A removal whose sync fails may come back after a power cut; a record whose log was
+    // saved comes back with its save mark, and is then removed at the start.
+    if (remove && !disk.folder.empty())
         RemoveRecordFolder(disk.folder);
-        SyncPath(FStateFolder);
-    }
     disk.folder.clear();
+    SetMarkFile(disk, true);
     // The lock goes last: until the folder is gone, no other program takes it for dead.
     if (disk.lockFd >= 0)
         ::close(disk.lockFd);
     disk.lockFd = -1;
+}
+
+SaveWatch::SaveWatch(LiveRecord* record, const QString& fileName) : FRecord(record) {
+    FMark.fileName = fileName;
+}
+
+void SaveWatch::Bytes(std::string_view bytes) {
+    FMark.size += static_cast<long long>(bytes.size());
+    FMark.crc = Crc32c(bytes, FMark.crc);
+}
+
+void SaveWatch::OnDisk() {
+    FRecord->MarkSaving(FMark);
 }
 
 } // namespace recovery

@@ -13,6 +13,7 @@
 // is no longer the one read or written, the rows as they are, from memory.
 
 #include "platform/files/PosixFile.h"
+#include "platform/files/SafeFile.h"
 #include "platform/grid/GridCells.h"
 #include "platform/grid/GridChangeObserver.h"
 #include "recovery/RecoveryRecord.h"
@@ -68,6 +69,13 @@ public:
     void MarkClean(const Base& base);
     // Goes on with a record restored into the window, as it now holds it.
     void Adopt(DeadRecord& record);
+    // Deletes a record of an ended run on the writing thread, which makes its removal
+    // durable: the window does not wait for the disk.
+    void Discard(DeadRecord& record);
+    // A save of the log has its bytes on disk and is about to give them their name: the
+    // record being kept, if any, is marked as saved to them, durably, before this returns.
+    // A mark that can't be written is told as a record that can't be kept.
+    void MarkSaving(const SaveMark& mark);
 
     // Called once, on the window's thread, the first time a record can't be kept.
     std::function<void()> OnCannotKeep;
@@ -89,14 +97,14 @@ public:
 private:
     enum class State { Idle, Recording, Failed };
     struct Job {
-        enum class Type { Start, Append, Restart, Adopt, End };
+        enum class Type { Start, Append, Restart, Adopt, End, Discard };
         Job(Type t, unsigned g, Base b = {}) : type(t), generation(g), base(std::move(b)) {}
         Type type;
         unsigned generation = 0;
         Base base;
         std::string bytes;
-        std::string folder; // Adopt: the record's folder
-        int lockFd = -1;    // Adopt: its lock, now ours
+        std::string folder; // Adopt, Discard: the record's folder
+        int lockFd = -1;    // Adopt, Discard: its lock, now ours
         size_t length = 0;  // Adopt: the journal's whole part
     };
     // Per record, on the writing thread.
@@ -122,6 +130,9 @@ private:
     void CopyBase(const Base& base, Disk& disk);
     void Publish(Disk& disk);
     void WriteJournal(Disk& disk, std::string_view bytes);
+    // The lock file of the record on disk, where a save mark goes; -1 when it has none.
+    void SetMarkFile(const Disk& disk, bool clear);
+    bool WriteMark();
     // On the window's thread.
     void BaseWasStale(unsigned generation);
     void CannotKeep(unsigned generation);
@@ -139,6 +150,14 @@ private:
     WindowState FLastWindow;
     bool FSaidCannotKeep = false;
 
+    // The save mark, shared by the window's thread (which marks) and the writing thread
+    // (which makes the lock file it goes in).
+    std::mutex FMarkMutex;
+    int FMarkFd = -1;
+    unsigned FMarkFdGeneration = 0;
+    std::string FMark;            // the mark's bytes, for the generation below
+    unsigned FMarkGeneration = 0; // 0: no mark
+
     std::mutex FMutex;
     std::condition_variable FWake;
     std::condition_variable FIdle;
@@ -147,6 +166,21 @@ private:
     bool FQuit = false;
     std::atomic<long long> FBytesWritten{0};
     std::thread FThread;
+};
+
+// Watches the save of a log for its record (if any): the checksum of the bytes the saved
+// file holds, and the mark put beside the record before that file takes its name.
+class SaveWatch : public safefile::Witness {
+public:
+    SaveWatch(LiveRecord* record, const QString& fileName);
+    void Bytes(std::string_view bytes) override;
+    void OnDisk() override;
+
+private:
+    LiveRecord* FRecord;
+    SaveMark FMark;
+    // Only a record being kept needs the mark; otherwise no byte is looked at.
+    safefile::WitnessScope FScope{FRecord && FRecord->Recording() ? this : nullptr};
 };
 
 } // namespace recovery

@@ -27,7 +27,12 @@ enum class Kind : uint8_t {
     Commit = 8,
     WindowCounts = 9,
     WindowNames = 10,
+    WindowForm = 11, // the log file's form and what its open left out
+    Saved = 12,      // a save mark's one record
 };
+
+// The signature of a save mark.
+constexpr std::string_view kMarkSignature{"QBKSAVE1", 8};
 
 constexpr uint32_t kVersion = 2;
 constexpr size_t kFrame = 8; // length and checksum
@@ -220,6 +225,34 @@ bool ReadWindowNames(Reader& r, WindowState& w) {
     w.logIdentity.modifiedNs = static_cast<long long>(r.U64());
     w.logIdentity.changedNs = static_cast<long long>(r.U64());
     return r.Ok() && r.AtEnd();
+}
+
+// Text encodings and line ends as they are numbered on disk.
+constexpr uint8_t kLastEncoding = static_cast<uint8_t>(TextEncoding::Utf8);
+constexpr uint8_t kLastLineEnds = static_cast<uint8_t>(LineEnds::Lf);
+
+bool ReadWindowForm(Reader& r, WindowState& w) {
+    const uint8_t encoding = r.U8();
+    const uint8_t mark = r.U8();
+    const uint8_t ends = r.U8();
+    LeftOut left;
+    left.fields = static_cast<int64_t>(r.U64());
+    left.bytes = static_cast<int64_t>(r.U64());
+    left.lineCount = static_cast<int64_t>(r.U64());
+    const uint32_t lines = r.U32();
+    if (!r.Ok() || encoding > kLastEncoding || mark > 1 || ends > kLastLineEnds ||
+        lines > LeftOut::kLinesKept)
+        return false;
+    for (uint32_t i = 0; i < lines; ++i)
+        left.firstLines.push_back(static_cast<int64_t>(r.U64()));
+    const uint8_t afterEnd = r.U8();
+    left.lastLine = static_cast<int64_t>(r.U64());
+    if (!r.Ok() || !r.AtEnd() || afterEnd > 1)
+        return false;
+    left.afterEndMark = afterEnd != 0;
+    w.logForm = {static_cast<TextEncoding>(encoding), mark != 0, static_cast<LineEnds>(ends)};
+    w.leftOut = std::move(left);
+    return true;
 }
 
 bool SameCounts(const WindowState& a, const WindowState& b) {
@@ -452,8 +485,12 @@ uint32_t Crc32cPortable(std::string_view bytes, uint32_t crc) {
     return ~Crc32cTables(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), ~crc);
 }
 
+static bool SameForm(const WindowState& a, const WindowState& b) {
+    return a.logForm == b.logForm && a.leftOut == b.leftOut;
+}
+
 bool WindowState::operator==(const WindowState& o) const {
-    return SameCounts(*this, o) && SameNames(*this, o);
+    return SameCounts(*this, o) && SameNames(*this, o) && SameForm(*this, o);
 }
 
 void PutHeader(std::string& out, const Header& header) {
@@ -525,6 +562,23 @@ void PutWindow(std::string& out, const WindowState& w, const WindowState* previo
         PutU64(out, static_cast<uint64_t>(w.logIdentity.size));
         PutU64(out, static_cast<uint64_t>(w.logIdentity.modifiedNs));
         PutU64(out, static_cast<uint64_t>(w.logIdentity.changedNs));
+        End(out, at);
+    }
+    if (!previous || !SameForm(w, *previous)) {
+        const size_t at = Begin(out, Kind::WindowForm);
+        PutU8(out, static_cast<uint8_t>(w.logForm.encoding));
+        PutU8(out, w.logForm.byteOrderMark ? 1 : 0);
+        PutU8(out, static_cast<uint8_t>(w.logForm.lineEnds));
+        const LeftOut& left = w.leftOut;
+        PutU64(out, static_cast<uint64_t>(left.fields));
+        PutU64(out, static_cast<uint64_t>(left.bytes));
+        PutU64(out, static_cast<uint64_t>(left.lineCount));
+        const size_t lines = std::min(left.firstLines.size(), LeftOut::kLinesKept);
+        PutU32(out, static_cast<uint32_t>(lines));
+        for (size_t i = 0; i < lines; ++i)
+            PutU64(out, static_cast<uint64_t>(left.firstLines[i]));
+        PutU8(out, left.afterEndMark ? 1 : 0);
+        PutU64(out, static_cast<uint64_t>(left.lastLine));
         End(out, at);
     }
 }
@@ -628,6 +682,9 @@ Journal ReadJournal(std::string_view bytes) {
             if (!ReadWindowNames(r, window))
                 break;
             batchNames = true;
+        } else if (kind == Kind::WindowForm) {
+            if (!ReadWindowForm(r, window))
+                break;
         } else if (kind == Kind::Commit) {
             j.committedLength = pos;
             ++j.batches;
@@ -654,11 +711,42 @@ bool ReplayJournal(std::string_view bytes, const Journal& journal, GridCells& gr
     while (NextRecord(bytes, pos, payload, false)) {
         Reader r(payload);
         const auto kind = static_cast<Kind>(r.U8());
-        if (kind == Kind::WindowCounts || kind == Kind::WindowNames || kind == Kind::Commit)
+        if (kind == Kind::WindowCounts || kind == Kind::WindowNames || kind == Kind::WindowForm ||
+            kind == Kind::Commit)
             continue;
         if (!Apply(kind, payload, r, grid))
             return false;
     }
+    return true;
+}
+
+std::string PutSaveMark(const SaveMark& mark) {
+    std::string out(kMarkSignature);
+    const size_t at = Begin(out, Kind::Saved);
+    PutU64(out, static_cast<uint64_t>(mark.size));
+    PutU32(out, mark.crc);
+    PutString(out, mark.fileName);
+    End(out, at);
+    return out;
+}
+
+bool ReadSaveMark(std::string_view bytes, SaveMark& mark) {
+    if (bytes.substr(0, kMarkSignature.size()) != kMarkSignature)
+        return false;
+    size_t pos = kMarkSignature.size();
+    std::string_view payload;
+    if (!NextRecord(bytes, pos, payload))
+        return false;
+    Reader r(payload);
+    if (static_cast<Kind>(r.U8()) != Kind::Saved)
+        return false;
+    SaveMark read;
+    read.size = static_cast<long long>(r.U64());
+    read.crc = r.U32();
+    read.fileName = r.String();
+    if (!r.Ok() || !r.AtEnd() || read.size < 0)
+        return false;
+    mark = std::move(read);
     return true;
 }
 

@@ -11,6 +11,8 @@
 
 #include "platform/files/PosixFile.h"
 #include "platform/grid/GridCells.h"
+#include "storage/LeftOut.h"
+#include "storage/LogFileForm.h"
 
 #include <QString>
 #include <cstdint>
@@ -51,6 +53,8 @@ struct WindowState {
     QString headerText; // the header bar's text
     QString logPath;    // the file last opened or saved, empty for a log never saved
     posixfile::FileIdentity logIdentity; // that file as it was read or written
+    LogFileForm logForm;                 // how that file is written
+    LeftOut leftOut;                     // what its open could not place in cells
 
     bool operator==(const WindowState& other) const;
 };
@@ -65,9 +69,11 @@ void PutRowCells(std::string& out, int row, const std::string_view* cells, int c
 void PutMoveRow(std::string& out, int from, int to);
 void PutRowCount(std::string& out, int rows);
 // What of the window goes with the changes: its counts (used rows, change count, file
-// commands), which move with nearly every change, and its names (dialog file names,
-// header text, the log's path and identity), which seldom do, as records of their own.
-// With previous, only the part that differs from it is written.
+// commands), which move with nearly every change, its names (dialog file names, header
+// text, the log's path and identity) and its file's form and what its open left out,
+// which seldom do, as records of their own. With previous, only the parts that differ
+// from it are written. A journal written before the form had a record of its own reads
+// back with the program's own form and nothing left out.
 void PutWindow(std::string& out, const WindowState& state, const WindowState* previous = nullptr);
 void PutCommit(std::string& out);
 // Rows of grid, which was just written to a log file, whose lines do not read back as
@@ -99,5 +105,22 @@ Journal ReadJournal(std::string_view bytes);
 // Applies the changes of the journal's whole batches to grid, which holds the base. A
 // change that does not fit the grid (never written so) ends the replay there: false.
 bool ReplayJournal(std::string_view bytes, const Journal& journal, GridCells& grid);
+
+// What a save wrote, put beside the record before the saved file takes its name (in the
+// record's lock file, whose name is on disk from the record's start): a record that a
+// power cut left behind while its log was being saved is known for saved at the next
+// start when the file of that name holds exactly these bytes.
+struct SaveMark {
+    QString fileName;
+    long long size = 0;
+    uint32_t crc = 0; // CRC-32C of the file's bytes
+
+    bool operator==(const SaveMark&) const = default;
+};
+
+// A mark's bytes: a signature of its own, then one record as in a journal.
+std::string PutSaveMark(const SaveMark& mark);
+// False when bytes hold no whole mark (none written, or its write cut short).
+bool ReadSaveMark(std::string_view bytes, SaveMark& mark);
 
 } // namespace recovery

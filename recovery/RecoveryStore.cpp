@@ -23,6 +23,41 @@ namespace {
 // A record folder still being built is left alone this long: its program may be
 // between making it and locking it.
 constexpr long long kUnfinishedGraceNs = 60LL * 1000000000LL;
+// A save mark is a few hundred bytes; a lock file longer than this holds none.
+constexpr size_t kMarkMaxSize = 64 << 10;
+constexpr size_t kReadChunk = size_t{8} << 20;
+
+std::string FolderAbove(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Whether the file named holds exactly size bytes with checksum crc.
+bool HoldsBytes(const QString& fileName, long long size, uint32_t crc) {
+    const int fd =
+        ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    posixfile::Descriptor file(fd);
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != size)
+        return false;
+    std::string buffer(static_cast<size_t>(std::min<long long>(size, kReadChunk)), '\0');
+    uint32_t sum = 0;
+    long long left = size;
+    while (left > 0) {
+        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        sum = Crc32c(std::string_view(buffer.data(), static_cast<size_t>(n)), sum);
+        left -= n;
+    }
+    return sum == crc;
+}
 
 // The journal mapped rather than read: a journal on a rows base is as large as the log,
 // and reading it into fresh memory costs a copy and a zeroed page for every 4 KB of it,
@@ -70,6 +105,14 @@ QString DefaultStateFolder() {
     return QDir::homePath() + QStringLiteral("/.local/state/quillbook");
 }
 
+bool SyncFolder(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const posixfile::Descriptor dir(fd);
+    return ::fsync(fd) == 0 || errno == EINVAL;
+}
+
 bool MakeStateFolder(const std::string& folder) {
     struct stat st;
     if (::stat(folder.c_str(), &st) == 0) {
@@ -84,13 +127,20 @@ bool MakeStateFolder(const std::string& folder) {
     }
     if (errno != ENOENT)
         return false;
-    const size_t slash = folder.rfind('/');
-    if (slash != std::string::npos && slash > 0 && !MakeStateFolder(folder.substr(0, slash)))
+    const std::string above = FolderAbove(folder);
+    if (above != "/" && !MakeStateFolder(above))
         return false;
-    return ::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        return false;
+    // The new name is on disk only once the folder holding it is: until then a power cut
+    // takes the folder away, with every record in it.
+    return SyncFolder(above);
 }
 
-void RemoveRecordFolder(const std::string& folder) {
+bool RemoveRecordFolder(const std::string& folder) {
+    // The journal first: whatever of the removal a power cut keeps, a record without its
+    // journal is never offered, only removed again.
+    ::unlink((folder + "/journal").c_str());
     if (DIR* dir = ::opendir(folder.c_str())) {
         while (const dirent* entry = ::readdir(dir)) {
             const std::string name = entry->d_name;
@@ -100,6 +150,7 @@ void RemoveRecordFolder(const std::string& folder) {
         ::closedir(dir);
     }
     ::rmdir(folder.c_str());
+    return SyncFolder(FolderAbove(folder));
 }
 
 DeadRecord::DeadRecord(std::string folder, int lockFd)
@@ -128,6 +179,18 @@ bool DeadRecord::Read() {
     return true;
 }
 
+bool DeadRecord::Saved() const {
+    if (FLockFd < 0)
+        return false;
+    std::string bytes(kMarkMaxSize, '\0');
+    const ssize_t n = ::pread(FLockFd, bytes.data(), bytes.size(), 0);
+    if (n <= 0)
+        return false;
+    bytes.resize(static_cast<size_t>(n));
+    SaveMark mark;
+    return ReadSaveMark(bytes, mark) && HoldsBytes(mark.fileName, mark.size, mark.crc);
+}
+
 QString DeadRecord::LogName() const {
     const QString path = FJournal.window.logPath;
     if (path.isEmpty())
@@ -137,11 +200,12 @@ QString DeadRecord::LogName() const {
 
 bool DeadRecord::Rebuild(GridCells& grid, const std::function<void(int)>& reserve) const {
     if (FJournal.header.base == BaseKind::File) {
-        // As the log was opened: its lines into rows 1 on, read as the open read them.
+        // As the log was opened: its lines into rows 1 on, read as the open read them, in
+        // the encoding it was read in then.
         try {
             const LogReading reading =
                 LoadLogFile(QFile::decodeName(QByteArray::fromStdString(FFolder + "/base")),
-                            std::nullopt, grid, 1, nullptr);
+                            FJournal.window.logForm.encoding, grid, 1, nullptr);
             if (reserve)
                 reserve(reading.rows + 1);
             if (reading.rows > 0)
@@ -169,7 +233,14 @@ void DeadRecord::Remove() {
     RemoveRecordFolder(FFolder);
 }
 
-std::vector<std::unique_ptr<DeadRecord>> FindDeadRecords(const QString& stateFolder) {
+std::vector<std::unique_ptr<DeadRecord>>
+FindDeadRecords(const QString& stateFolder, const std::function<void(DeadRecord&)>& discard) {
+    const auto drop = [&discard](DeadRecord& record) {
+        if (discard)
+            discard(record);
+        else
+            record.Remove();
+    };
     std::vector<std::unique_ptr<DeadRecord>> found;
     const std::string folder = QFile::encodeName(stateFolder).toStdString();
     DIR* dir = ::opendir(folder.c_str());
@@ -197,13 +268,16 @@ std::vector<std::unique_ptr<DeadRecord>> FindDeadRecords(const QString& stateFol
         const int lock = TakeLockOf(path);
         if (lock < 0) {
             // No lock at all: a record whose making was cut off before its lock.
-            if (!finished && ::access((path + "/lock").c_str(), F_OK) != 0)
-                RemoveRecordFolder(path);
+            if (!finished && ::access((path + "/lock").c_str(), F_OK) != 0) {
+                DeadRecord unlocked(path, -1);
+                drop(unlocked);
+            }
             continue;
         }
         auto record = std::make_unique<DeadRecord>(path, lock);
-        if (!finished || !record->Read()) {
-            record->Remove();
+        // Saved: the file holds every change the record does, and more.
+        if (!finished || record->Saved() || !record->Read()) {
+            drop(*record);
             continue;
         }
         found.push_back(std::move(record));

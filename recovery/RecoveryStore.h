@@ -8,6 +8,13 @@
 //   base     for a journal on a file base, a copy of the log file as it was opened.
 // A record is built in a folder "tmp.XXXXXX" and renamed once its first batch is on
 // disk, so a "rec." folder always has its base whole.
+//
+// Through a power cut: file data is on disk once the file is synced, a name (a file or
+// folder made, renamed or removed) once the folder holding it is. So every folder made
+// here is followed by a sync of the one above it, a record's folder is synced before its
+// rename to "rec.", the state folder after that rename and after a record's removal, and
+// a record whose log was saved carries a save mark (RecoveryRecord.h) in its lock file
+// from before the saved file took its name.
 
 #include "platform/grid/GridCells.h"
 #include "recovery/RecoveryRecord.h"
@@ -25,12 +32,18 @@ namespace recovery {
 // The state folder of the running user.
 QString DefaultStateFolder();
 
-// Makes the folder and any missing folders above it (0700); false with errno set when
-// it can't be made or is not a folder we may write.
+// Makes the folder and any missing folders above it (0700), each made durable by a sync
+// of the folder above it; false with errno set when it can't be made, is not a folder we
+// may write, or a sync fails.
 bool MakeStateFolder(const std::string& folder);
 
-// Removes a record's folder with what it holds.
-void RemoveRecordFolder(const std::string& folder);
+// Makes the names in folder durable; false with errno set when the sync fails. A file
+// system that has no sync for folders (EINVAL) counts as done: nothing more can be had.
+bool SyncFolder(const std::string& folder);
+
+// Removes a record's folder with what it holds, its journal first (so a removal cut short
+// leaves nothing to offer), and syncs the state folder; false when that sync failed.
+bool RemoveRecordFolder(const std::string& folder);
 
 // A journal's bytes mapped into memory, unmapped with this.
 class JournalMapping {
@@ -63,11 +76,14 @@ public:
 
     // Reads the journal; false when it holds nothing to give back (no whole batch).
     bool Read();
+    // Whether the record's log was saved after its last change: its lock file holds a
+    // save mark, and the file of that name holds exactly the bytes the mark tells.
+    bool Saved() const;
     // Rebuilds the log's rows into grid, a fresh grid (the header row and one empty
     // row); reserve, when given, is told how many rows are coming. False when the
     // base can't be read.
     bool Rebuild(GridCells& grid, const std::function<void(int rows)>& reserve = {}) const;
-    // Deletes the record.
+    // Deletes the record, on this thread.
     void Remove();
     // Hands the lock over to the caller, who now keeps the record going.
     int TakeLock();
@@ -82,8 +98,10 @@ private:
 };
 
 // The records in the state folder whose program has ended, oldest change first, each
-// locked for the caller. Records with nothing to give back are removed on the way, as
-// are folders of records that were never finished.
-std::vector<std::unique_ptr<DeadRecord>> FindDeadRecords(const QString& stateFolder);
+// locked for the caller. Records with nothing to give back or whose log was saved are
+// handed to discard on the way (without it, removed at once), as are folders of records
+// that were never finished.
+std::vector<std::unique_ptr<DeadRecord>>
+FindDeadRecords(const QString& stateFolder, const std::function<void(DeadRecord&)>& discard = {});
 
 } // namespace recovery

@@ -90,26 +90,16 @@ private slots:
         // Still grows after giving room back.
         buffer.Append(bytes.data() + 2000000, 3000000);
         QVERIFY(HoldsPattern(buffer, 5000000));
+        // Shrunk far below the size that maps a buffer, then grown a little again.
+        buffer.Truncate(1000);
+        buffer.Shrink(0);
+        buffer.Append(bytes.data() + 1000, 10000);
+        QVERIFY(HoldsPattern(buffer, 11000));
         buffer.Release();
         QCOMPARE(buffer.Size(), size_t{0});
         QCOMPARE(buffer.Capacity(), size_t{0});
         buffer.Append("again", 5);
         QCOMPARE(std::string_view(buffer.Data(), buffer.Size()), std::string_view("again"));
-    }
-
-    void mappingShrunkSmallGrowsAgain() {
-        // A large buffer emptied and given back down to a few bytes, then filled again
-        // in small steps, as a grid's rows are when a log is closed and another read.
-        GrowingBuffer buffer;
-        const std::string big(4000000, 'x');
-        buffer.Append(big);
-        buffer.Truncate(10);
-        buffer.Shrink(10);
-        buffer.Reserve(65536);
-        buffer.Append(std::string(70000, 'y'));
-        QCOMPARE(buffer.Size(), size_t{70010});
-        QCOMPARE(std::string_view(buffer.Data(), 10), std::string_view("xxxxxxxxxx"));
-        QCOMPARE(buffer.Data()[70009], 'y');
     }
 
     void arrayOfValues() {

@@ -378,6 +378,107 @@ private slots:
         }
     }
 
+    // The log file's form and what its open left out go through the journal as they
+    // were, and stay as the last batch that wrote them set them.
+    void windowFormRoundTrip_data() {
+        QTest::addColumn<bool>("utf8");
+        QTest::addColumn<bool>("byteOrderMark");
+        QTest::addColumn<bool>("lf");
+        // fields, bytes, line count, last line, after the end mark (0/1), the first lines
+        QTest::addColumn<QList<qint64>>("left");
+        QTest::newRow("the program's own form, nothing left out")
+            << false << false << false << QList<qint64>{0, 0, 0, 0, 0};
+        QTest::newRow("UTF-8 with its mark, LF, fields left out on six lines")
+            << true << true << true << QList<qint64>{7, 120, 6, 900, 0, 3, 4, 10, 11, 500};
+        QTest::newRow("Shift-JIS, LF, bytes after a byte 26")
+            << false << false << true << QList<qint64>{0, 4000000000LL, 1, 77, 1, 77};
+    }
+    void windowFormRoundTrip() {
+        QFETCH(bool, utf8);
+        QFETCH(bool, byteOrderMark);
+        QFETCH(bool, lf);
+        QFETCH(QList<qint64>, left);
+        WindowState w;
+        w.usedRows = 2;
+        w.logPath = QStringLiteral("/logs/a.csv");
+        w.logForm = {utf8 ? TextEncoding::Utf8 : TextEncoding::Cp932, byteOrderMark,
+                     lf ? LineEnds::Lf : LineEnds::CrLf};
+        w.leftOut.fields = left[0];
+        w.leftOut.bytes = left[1];
+        w.leftOut.lineCount = left[2];
+        w.leftOut.lastLine = left[3];
+        w.leftOut.afterEndMark = left[4] != 0;
+        w.leftOut.firstLines = std::vector<int64_t>(left.begin() + 5, left.end());
+        std::string j(kSignature);
+        PutHeader(j, Header{});
+        PutAllRows(j, CellTable(3, 2));
+        PutWindow(j, w);
+        PutCommit(j);
+        // A second batch that moves only the counts leaves the form as the first set it.
+        WindowState later = w;
+        later.changeCount = 3;
+        const size_t before = j.size();
+        PutWindow(j, later, &w);
+        QCOMPARE(j.size() - before, size_t{8 + 10}); // one record: the counts
+        PutCommit(j);
+        const Journal read = ReadJournal(j);
+        QCOMPARE(read.batches, 2);
+        QVERIFY(read.hasWindow);
+        QCOMPARE(read.window.logForm.encoding, utf8 ? TextEncoding::Utf8 : TextEncoding::Cp932);
+        QCOMPARE(read.window.logForm.byteOrderMark, byteOrderMark);
+        QCOMPARE(read.window.logForm.lineEnds, lf ? LineEnds::Lf : LineEnds::CrLf);
+        QCOMPARE(read.window.leftOut.fields, left[0]);
+        QCOMPARE(read.window.leftOut.bytes, left[1]);
+        QCOMPARE(read.window.leftOut.lineCount, left[2]);
+        QCOMPARE(read.window.leftOut.lastLine, left[3]);
+        QCOMPARE(read.window.leftOut.afterEndMark, left[4] != 0);
+        QCOMPARE(QList<qint64>(read.window.leftOut.firstLines.begin(),
+                               read.window.leftOut.firstLines.end()),
+                 left.mid(5));
+        QVERIFY(read.window == later);
+    }
+
+    // A journal with no record of the form (as every journal before it had one) reads
+    // back with the program's own form and nothing left out.
+    void journalWithoutForm() {
+        WindowState w;
+        w.usedRows = 4;
+        w.logPath = QStringLiteral("/logs/a.csv");
+        std::string j(kSignature);
+        PutHeader(j, Header{});
+        PutAllRows(j, CellTable(3, 2));
+        const WindowState none; // the same form: only the counts and the names are written
+        PutWindow(j, w, &none);
+        PutCommit(j);
+        const Journal read = ReadJournal(j);
+        QVERIFY(read.hasWindow);
+        QCOMPARE(read.window.usedRows, 4);
+        QVERIFY(read.window.logForm == LogFileForm{});
+        QVERIFY(read.window.leftOut == LeftOut{});
+    }
+
+    // A save mark reads back only whole; a shorter mark written over a longer one reads
+    // as itself.
+    void saveMark() {
+        const SaveMark longer{QStringLiteral("/logs/日記 とても長い名前.csv"), 58000000,
+                              0x12345678u};
+        const SaveMark shorter{QStringLiteral("/a.csv"), 35, 0xE3069283u};
+        const std::string bytes = PutSaveMark(longer);
+        SaveMark read;
+        for (size_t cut = 0; cut < bytes.size(); ++cut)
+            QVERIFY(!ReadSaveMark(std::string_view(bytes).substr(0, cut), read));
+        QVERIFY(ReadSaveMark(bytes, read));
+        QVERIFY(read == longer);
+        std::string over = bytes;
+        const std::string second = PutSaveMark(shorter);
+        over.replace(0, second.size(), second);
+        QVERIFY(ReadSaveMark(over, read));
+        QVERIFY(read == shorter);
+        std::string damaged = second;
+        damaged[damaged.size() - 3] ^= 1;
+        QVERIFY(!ReadSaveMark(damaged, read));
+    }
+
     // Which rows a log file just written from them does not give back: a table of
     // single rows, each also written and read back through the log's own line rules.
     void rowsNotReadBack_data() {

@@ -6,6 +6,7 @@
 #include "ScriptedDialogs.h"
 #include "TestWindow.h"
 
+#include "platform/grid/CellTable.h"
 #include "platform/widgets/HeaderControl.h"
 #include "platform/widgets/MenuItem.h"
 #include "platform/widgets/ToolBar.h"
@@ -358,6 +359,50 @@ private slots:
         QCOMPARE(Rows(*w->SG1),
                  (QStringList{QStringLiteral("デート|ログ|メモ"), QStringLiteral("||")}));
         QCOMPARE(Entries(State()), QStringList{});
+    }
+
+    // The log file's form and what its open left out come back with the log, and the
+    // record kept from then on carries them on.
+    void fileFormRestored() {
+        const QString folder = State() + QStringLiteral("/rec.byhand");
+        QVERIFY(QDir().mkpath(folder));
+        WriteFileBytes(folder + QStringLiteral("/lock"), {});
+        CellTable rows(3, 2);
+        const std::string_view row[] = {"2001/01/01", "a", "x"};
+        rows.SetRowCells(1, row, 3);
+        recovery::WindowState window;
+        window.usedRows = 2;
+        window.changeCount = 1;
+        window.fileCommands = true;
+        window.logPath = Log();
+        window.logForm = {TextEncoding::Utf8, true, LineEnds::Lf};
+        window.leftOut.fields = 2;
+        window.leftOut.bytes = 10;
+        window.leftOut.lineCount = 1;
+        window.leftOut.firstLines = {3};
+        window.leftOut.lastLine = 3;
+        std::string journal(recovery::kSignature);
+        recovery::PutHeader(journal, recovery::Header{});
+        recovery::PutAllRows(journal, rows);
+        recovery::PutWindow(journal, window);
+        recovery::PutCommit(journal);
+        WriteFileBytes(folder + QStringLiteral("/journal"), QByteArray::fromStdString(journal));
+
+        auto w = Start();
+        ScriptedDialogs dialogs;
+        dialogs.AnswerMessage(mb::IDYES);
+        w->OfferRecoveredLogs();
+        QCOMPARE(Rows(*w->SG1)[1], QStringLiteral("2001/01/01|a|x"));
+        QVERIFY(w->LogForm() == window.logForm);
+        QVERIFY(w->LeftOutOfLog() == window.leftOut);
+        SetCellText(*w->SG1, 2, 1, QStringLiteral("y"));
+        w->Recovery()->WaitForDisk();
+        const QByteArray kept = ReadFileBytes(folder + QStringLiteral("/journal"));
+        const recovery::Journal read =
+            recovery::ReadJournal(std::string_view(kept.constData(), size_t(kept.size())));
+        QCOMPARE(read.batches, 2);
+        QVERIFY(read.window.logForm == window.logForm);
+        QVERIFY(read.window.leftOut == window.leftOut);
     }
 
     // Two dead records: offered oldest first; after a No the next is offered; after a

@@ -29,6 +29,8 @@ constexpr int kMaxLinkDepth = 40;
 // something else is wrong.
 constexpr int kNamingAttempts = 100;
 
+thread_local safefile::Witness* tWitness = nullptr;
+
 long long gFaultAfter = -1;
 int gFaultError = 0;
 safefile::Step gStepFault = safefile::Step::Name;
@@ -279,6 +281,8 @@ void WriteInPlace(const std::string& target, const std::function<void(int fd)>& 
     if (::ftruncate(file.fd, 0) != 0)
         RaiseErrno(errno);
     writeAndFlush(file.fd);
+    if (tWitness)
+        tWitness->OnDisk();
     TakeIdentity(file.fd, written);
     file.Close();
 }
@@ -318,6 +322,8 @@ void SafeFileWriter::Emit(const char* data, size_t count) {
         const size_t slice = static_cast<size_t>(
             std::min<long long>(static_cast<long long>(count), kStartWritingEvery));
         WriteAll(FFd, data, slice);
+        if (tWitness)
+            tWitness->Bytes(std::string_view(data, slice));
         data += slice;
         count -= slice;
         FWritten += static_cast<long long>(slice);
@@ -358,11 +364,22 @@ void WriteFileSafely(const QString& fileName, const std::function<void(SafeFileW
     TakeOwnerAndMode(temp.file.fd, exists ? &old : nullptr);
     writeAndFlush(temp.file.fd);
     TakeIdentity(temp.file.fd, written);
+    // Before the rename: once the new file has the name, whoever watches has said so.
+    if (tWitness)
+        tWitness->OnDisk();
     temp.PutInPlaceOf(target);
     SyncFolder(FolderOf(target));
 }
 
 namespace safefile {
+WitnessScope::WitnessScope(Witness* witness) : FOuter(tWitness) {
+    tWitness = witness;
+}
+
+WitnessScope::~WitnessScope() {
+    tWitness = FOuter;
+}
+
 void SetWriteFaultForTesting(long long afterBytes, int error) {
     gFaultAfter = afterBytes < 0 ? -1 : afterBytes;
     gFaultError = error;

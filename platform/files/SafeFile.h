@@ -54,6 +54,31 @@ void WriteFileSafely(const QString& fileName, const std::function<void(SafeFileW
                      posixfile::FileIdentity* written = nullptr);
 
 namespace safefile {
+// Told of what a save writes: every byte of the new file as it goes out, and the moment
+// all of them are on disk, before the file takes the target's name (rewritten in place:
+// right after they are on disk there), so that whoever keeps a copy of the same data
+// can say durably that the file now holds it.
+class Witness {
+public:
+    virtual ~Witness() = default;
+    virtual void Bytes(std::string_view bytes) = 0;
+    // A save goes on whatever happens here: it must not raise.
+    virtual void OnDisk() = 0;
+};
+
+// While a WitnessScope lives, the saves of its thread tell witness. The save of a log
+// passes through the work list, which knows nothing of who watches it, hence a scope.
+class WitnessScope {
+public:
+    explicit WitnessScope(Witness* witness);
+    ~WitnessScope();
+    WitnessScope(const WitnessScope&) = delete;
+    WitnessScope& operator=(const WitnessScope&) = delete;
+
+private:
+    Witness* FOuter;
+};
+
 // Test seam: the next write into a file made by WriteFileSafely writes afterBytes
 // more bytes and then fails with the system error number error, as a full disk
 // would. A negative afterBytes disarms it. Permissions cannot make writes fail
