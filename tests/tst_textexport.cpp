@@ -1,5 +1,6 @@
 // Rendering the log as plain aligned text or HTML table rows.
 
+#include "export/DisplayWidth.h"
 #include "export/TextExport.h"
 #include "platform/DateTime.h"
 #include "platform/Errors.h"
@@ -119,6 +120,8 @@ private slots:
     void vectorGetsTheSameLines();
     void utf8Log_data();
     void utf8Log();
+    void utf8Columns_data();
+    void utf8Columns();
 
     void everyLayout_data();
     void everyLayout();
@@ -270,6 +273,36 @@ void TestTextExport::utf8Log() {
               {B("01/05/03 18:00:00"), U8(QStringLiteral("ｶﾞｽ代😀")), U8(QStringLiteral("済"))},
               {B(" "), B("Callback"), B("")}});
     QCOMPARE(Render(grid, Settings(3, 4, table), ShortYear(), TextEncoding::Utf8), lines);
+}
+
+void TestTextExport::utf8Columns_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("columns");
+    QTest::newRow("ASCII") << B("room-12") << 7;
+    QTest::newRow("hiragana and kanji") << B("\xE3\x81\x82\xE4\xBC\x9A") << 4; // あ会
+    QTest::newRow("half-width katakana and its mark") << B("\xEF\xBD\xB6\xEF\xBE\x9E") << 2; // ｶﾞ
+    QTest::newRow("full-width letter") << B("\xEF\xBC\xA1") << 2;                            // Ａ
+    QTest::newRow("wave dash") << B("\xE3\x80\x9C") << 2;                                    // 〜
+    QTest::newRow("kanji beyond the basic plane") << B("\xF0\xA0\xAE\xB7") << 2;             // 𠮷
+    QTest::newRow("emoji") << B("\xF0\x9F\x98\x80") << 2;                                    // 😀
+    QTest::newRow("hot beverage, shown as a picture") << B("\xE2\x98\x95") << 2;             // ☕
+    QTest::newRow("heart suit, shown as text") << B("\xE2\x99\xA5") << 1;                    // ♥
+    QTest::newRow("hangul syllable") << B("\xEA\xB0\x80") << 2;                              // 가
+    QTest::newRow("e and a combining acute") << B("e\xCC\x81") << 1;
+    QTest::newRow("combining voiced mark") << B("\xE3\x81\x8B\xE3\x82\x99") << 2; // が
+    QTest::newRow("zero-width joiner") << B("\xE2\x80\x8D") << 0;
+    QTest::newRow("cut-off character and a stray byte, a mark each byte")
+        << B("\xE3\x81x\x82") << 4;
+}
+
+void TestTextExport::utf8Columns() {
+    QFETCH(QByteArray, text);
+    QFETCH(int, columns);
+    QCOMPARE(displaywidth::Utf8Columns(std::string_view(text.constData(), text.size())),
+             size_t(columns));
+    QCOMPARE(
+        displaywidth::Columns(std::string_view(text.constData(), text.size()), TextEncoding::Cp932),
+        size_t(text.size()));
 }
 
 void TestTextExport::vectorGetsTheSameLines() {
