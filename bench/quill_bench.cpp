@@ -230,8 +230,8 @@ int GenerateFind(int argc, char** argv) {
     if (argc != 4 && argc != 5)
         Fail(QStringLiteral("usage: quill_bench generate-find <entries> <file> [utf8]"));
     const int entries = std::atoi(argv[2]);
-    if (entries <= 0 || !benchlog::WriteFindLog(QString::fromLocal8Bit(argv[3]), entries,
-                                                20240501, EncodingArgument(argc, argv, 4)))
+    if (entries <= 0 || !benchlog::WriteFindLog(QString::fromLocal8Bit(argv[3]), entries, 20240501,
+                                                EncodingArgument(argc, argv, 4)))
         Fail(QStringLiteral("can't write the log"));
     return 0;
 }
