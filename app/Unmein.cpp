@@ -134,6 +134,7 @@ void TFmMein::CreateControls() {
 
     FindBar1 = new FindBar(SG1, client);
     FindBar1->OnShownChanged = [this] { PlaceFindBar(); };
+    FindBar1->LogEncoding = [this] { return LogEncoding(); };
 }
 
 void TFmMein::CreateMenus() {
@@ -617,10 +618,17 @@ void TFmMein::mnMakeTextClick(QObject* Sender) {
         settings.BreakMode = 4;
     settings.Table = mnTable->Checked();
     settings.BlankLine = mnAddSPC->Checked();
-    RenderExport(*SG1, settings, FFormatSettings, FClock().Year, *FWorkList);
+    // The lines are in the log's encoding: the text file is written in it as they are,
+    // and the clipboard gets them decoded.
+    const TextEncoding encoding = LogEncoding();
+    RenderExport(*SG1, settings, encoding, FFormatSettings, FClock().Year, *FWorkList);
 
     if (Sender == sbClipBoard) {
-        QGuiApplication::clipboard()->setText(cp932::ToUnicode(FWorkList->Text()));
+        const std::string_view text = FWorkList->Text();
+        QGuiApplication::clipboard()->setText(
+            encoding == TextEncoding::Utf8
+                ? QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))
+                : cp932::ToUnicode(text));
     } else {
         const QString opened = OpenDialog1.FileName;
         const QString earlier = SaveDialog1.FileName;

@@ -42,6 +42,8 @@ public:
     void SetClock(Clock clock) { FClock = std::move(clock); }
     // Ends the message loop when the window closes (the running program, not tests).
     void SetQuitOnClose(bool quit) { FQuitOnClose = quit; }
+    // The encoding of the open log's bytes, which the find and the export read them in.
+    TextEncoding LogEncoding() const { return FLogForm.encoding; }
 
     // Opens a log named from outside the window (the command line, a file dropped on
     // it) as the open command opens the one picked in its dialog, the question about

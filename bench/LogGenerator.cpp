@@ -180,15 +180,24 @@ private:
     std::string FCloseBracket;
 };
 
+// The same text in the encoding asked for: the generator writes Shift-JIS, and every
+// character of it has a UTF-8 form.
+std::string InEncoding(std::string cp932Bytes, TextEncoding encoding) {
+    if (encoding == TextEncoding::Cp932)
+        return cp932Bytes;
+    const QByteArray utf8 = cp932::ToUnicode(cp932Bytes).toUtf8();
+    return std::string(utf8.constData(), static_cast<size_t>(utf8.size()));
+}
+
 } // namespace
 
-std::string MakeLog(int entries, uint64_t seed) {
+std::string MakeLog(int entries, uint64_t seed, TextEncoding encoding) {
     Writer writer(seed);
     std::string out;
     out.reserve(static_cast<size_t>(entries) * 64);
     for (int i = 0; i < entries; ++i)
         writer.Entry(out);
-    return out;
+    return InEncoding(std::move(out), encoding);
 }
 
 namespace {
@@ -201,20 +210,20 @@ bool WriteBytes(const QString& path, const std::string& bytes) {
 }
 } // namespace
 
-bool WriteLog(const QString& path, int entries, uint64_t seed) {
-    return WriteBytes(path, MakeLog(entries, seed));
+bool WriteLog(const QString& path, int entries, uint64_t seed, TextEncoding encoding) {
+    return WriteBytes(path, MakeLog(entries, seed, encoding));
 }
 
-std::string MakeFindLog(int entries, uint64_t seed) {
-    std::string log = MakeLog(std::max(entries - 1, 0), seed);
+std::string MakeFindLog(int entries, uint64_t seed, TextEncoding encoding) {
+    std::string log = MakeLog(std::max(entries - 1, 0), seed, encoding);
     log += "\"2031/03/04 9:10:11\",";
-    log += cp932::Bytes(QStringLiteral("資料999997"));
+    log += InEncoding(cp932::Bytes(QStringLiteral("資料999997")), encoding);
     log += ",done\r\n";
     return log;
 }
 
-bool WriteFindLog(const QString& path, int entries, uint64_t seed) {
-    return WriteBytes(path, MakeFindLog(entries, seed));
+bool WriteFindLog(const QString& path, int entries, uint64_t seed, TextEncoding encoding) {
+    return WriteBytes(path, MakeFindLog(entries, seed, encoding));
 }
 
 std::string MakeHugeCellLog(size_t logBytes) {

@@ -5,10 +5,13 @@
                                        log (cp932) and a plain copy of it (tab-separated)
   compare.py table <folder> <entries>... the Markdown table: the program's figures beside
                                        Python's, with ratios and a check of each target
-  compare.py grep <log>                times LC_ALL=C grep -c -F (and -i) on the log for the
-                                       bytes the find benchmark looks for (tab-separated)
+  compare.py grep <log> [utf8]         times LC_ALL=C grep -c -F (and -i) on the log for the
+                                       bytes the find benchmark looks for, in the log's
+                                       encoding (tab-separated)
   compare.py find-table <folder>       the find bar's figures (find.tsv, quill_bench find)
-                                       beside grep's (grep.tsv)
+                                       beside grep's (grep.tsv) on the Shift-JIS log, and
+                                       on the same log in UTF-8 (find-utf8.tsv,
+                                       grep-utf8.tsv) where the folder holds them
 
 The folder holds, for each number of entries, log-<n>.csv, run-<n>.tsv (quill_bench run),
 python-<n>.tsv and peak-<n>.tsv, and peak-empty.tsv, as tools/bench.sh leaves them.
@@ -249,19 +252,20 @@ def print_table(folder, sizes):
     print("Targets missed: " + (", ".join(missed) if missed else "none"))
 
 
-# What the find benchmark looks for, as code-page bytes: the last entry's text, a word
+# What the find benchmark looks for, as the log's bytes: the last entry's text, a word
 # common in the log's Japanese, and an ASCII word.
 GREP_QUERIES = [
-    ("grep_last", "資料999997".encode("cp932"), False),
-    ("grep_common", "会議".encode("cp932"), False),
-    ("grep_ascii", b"done", False),
-    ("grep_ascii_i", b"done", True),
+    ("grep_last", "資料999997", False),
+    ("grep_common", "会議", False),
+    ("grep_ascii", "done", False),
+    ("grep_ascii_i", "done", True),
 ]
 
 
-def print_grep(path, repeats=5):
+def print_grep(path, encoding="cp932", repeats=5):
     env = dict(os.environ, LC_ALL="C")
-    for key, query, fold in GREP_QUERIES:
+    for key, text, fold in GREP_QUERIES:
+        query = text.encode(encoding)
         command = ["grep", "-c", "-F"] + (["-i"] if fold else []) + ["-e", query, path]
         lines = subprocess.run(command, env=env, capture_output=True).stdout.strip()
         figure = best(repeats, lambda: subprocess.run(command, env=env, capture_output=True))
@@ -270,11 +274,12 @@ def print_grep(path, repeats=5):
 
 
 def print_find_table(folder):
-    find = read_tsv(os.path.join(folder, "find.tsv"))
-    grep = read_tsv(os.path.join(folder, "grep.tsv"))
-    print("| search on the 1,000,000-entry log | the program | cells found | "
+    logs = [("Shift-JIS", "")]
+    if os.path.exists(os.path.join(folder, "find-utf8.tsv")):
+        logs.append(("UTF-8", "-utf8"))
+    print("| search on the 1,000,000-entry log | log | the program | cells found | "
           "LC_ALL=C grep -c -F | lines found | program / grep | target | met |")
-    print("|---|--:|--:|--:|--:|--:|---|:-:|")
+    print("|---|---|--:|--:|--:|--:|--:|---|:-:|")
     rows = [
         ("last entry's text, byte for byte (資料999997)", "find_last_exact", None,
          "grep_last", True),
@@ -289,22 +294,32 @@ def print_find_table(folder):
         ("count cells holding ＤＯＮＥ, folded (grep -i for done)", "count_ascii_folded",
          "count_ascii_folded_cells", "grep_ascii_i", False),
     ]
+    figures = {
+        suffix: (read_tsv(os.path.join(folder, f"find{suffix}.tsv")),
+                 read_tsv(os.path.join(folder, f"grep{suffix}.tsv")))
+        for _, suffix in logs
+    }
     missed = []
     for name, key, cells, grep_key, judged in rows:
-        ratio = find[key] / grep[grep_key]
-        found = f"{find[cells]:,.0f}" if cells else "1"
-        ok = ratio <= 2
-        if judged and not ok:
-            missed.append(name)
-        print(f"| {name} | {seconds(find[key])} | {found} | {seconds(grep[grep_key])} | "
-              f"{grep[grep_key + '_lines']:,.0f} | {ratio:.2f}× | "
-              f"{'≤ 2× grep' if judged else '(beside it)'} | "
-              f"{('yes' if ok else '**no**') if judged else ''} |")
-    print(f"| longest the window waited on one step of a search | "
-          f"{seconds(find['find_longest_step'])} |  |  |  |  | ≤ 50 ms | "
-          f"{'yes' if find['find_longest_step'] <= 0.05 else '**no**'} |")
-    if find["find_longest_step"] > 0.05:
-        missed.append("longest step")
+        # Each search on the Shift-JIS log, with the same on the UTF-8 log under it.
+        for log, suffix in logs:
+            find, grep = figures[suffix]
+            ratio = find[key] / grep[grep_key]
+            found = f"{find[cells]:,.0f}" if cells else "1"
+            ok = ratio <= 2
+            if judged and not ok:
+                missed.append(f"{name} ({log})")
+            print(f"| {name} | {log} | {seconds(find[key])} | {found} | "
+                  f"{seconds(grep[grep_key])} | {grep[grep_key + '_lines']:,.0f} | "
+                  f"{ratio:.2f}× | {'≤ 2× grep' if judged else '(beside it)'} | "
+                  f"{('yes' if ok else '**no**') if judged else ''} |")
+    for log, suffix in logs:
+        find = figures[suffix][0]
+        step = find["find_longest_step"]
+        print(f"| longest the window waited on one step of a search | {log} | "
+              f"{seconds(step)} |  |  |  |  | ≤ 50 ms | {'yes' if step <= 0.05 else '**no**'} |")
+        if step > 0.05:
+            missed.append(f"longest step ({log})")
     print()
     print("Find targets missed: " + (", ".join(missed) if missed else "none"))
 
@@ -316,6 +331,8 @@ def main():
         print_table(sys.argv[2], [int(n) for n in sys.argv[3:]])
     elif len(sys.argv) == 3 and sys.argv[1] == "grep":
         print_grep(sys.argv[2])
+    elif len(sys.argv) == 4 and sys.argv[1] == "grep" and sys.argv[3] == "utf8":
+        print_grep(sys.argv[2], "utf-8")
     elif len(sys.argv) == 3 and sys.argv[1] == "find-table":
         print_find_table(sys.argv[2])
     else:

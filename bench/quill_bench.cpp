@@ -9,11 +9,14 @@
 //                                           names picks some (open always runs);
 //                                           open_reader is the open with a screen
 //                                           reader connected
-//   quill_bench generate-find <entries> <file> a log whose last entry alone holds 資料999997
-//   quill_bench find <file> [repeats]       searches through the find bar on it: the last
+//   quill_bench generate-find <entries> <file> [utf8]
+//                                           a log whose last entry alone holds 資料999997,
+//                                           in Shift-JIS or the same log in UTF-8
+//   quill_bench find <file> [repeats [utf8]] searches through the find bar on it: the last
 //                                           entry's text and the cells holding a common
 //                                           word, byte for byte and folded, and the longest
-//                                           step a search held the window
+//                                           step a search held the window; utf8 says the
+//                                           file is the UTF-8 log
 //   quill_bench peak [<file>]               peak memory of a process that opened it
 //   quill_bench save-loop <file>            open the log, then save it over itself until
 //                                           killed (tools/kill_save.sh)
@@ -214,11 +217,21 @@ int GenerateHuge(int argc, char** argv) {
     return 0;
 }
 
+// The encoding an optional last argument names: "utf8", or Shift-JIS when absent.
+TextEncoding EncodingArgument(int argc, char** argv, int at) {
+    if (argc <= at)
+        return TextEncoding::Cp932;
+    if (std::string(argv[at]) != "utf8")
+        Fail(QStringLiteral("the encoding is utf8 or left out"));
+    return TextEncoding::Utf8;
+}
+
 int GenerateFind(int argc, char** argv) {
-    if (argc != 4)
-        Fail(QStringLiteral("usage: quill_bench generate-find <entries> <file>"));
+    if (argc != 4 && argc != 5)
+        Fail(QStringLiteral("usage: quill_bench generate-find <entries> <file> [utf8]"));
     const int entries = std::atoi(argv[2]);
-    if (entries <= 0 || !benchlog::WriteFindLog(QString::fromLocal8Bit(argv[3]), entries))
+    if (entries <= 0 || !benchlog::WriteFindLog(QString::fromLocal8Bit(argv[3]), entries, 20240501,
+                                                EncodingArgument(argc, argv, 4)))
         Fail(QStringLiteral("can't write the log"));
     return 0;
 }
@@ -231,15 +244,23 @@ void AwaitSearch(FindBar& bar) {
 
 int Find(int argc, char** argv) {
     if (argc < 3)
-        Fail(QStringLiteral("usage: quill_bench find <file> [repeats]"));
+        Fail(QStringLiteral("usage: quill_bench find <file> [repeats [utf8]]"));
     const QString path = QString::fromLocal8Bit(argv[2]);
     const int repeats = argc >= 4 ? std::max(1, std::atoi(argv[3])) : 5;
+    const TextEncoding encoding = EncodingArgument(argc, argv, 4);
     Window window;
     TFmMein& form = window.form;
     window.Open(path);
     Settle();
     const int lastRow = form.SG1->RowCount() - 1;
     FindBar& bar = *form.FindBar1;
+    if (form.LogEncoding() != encoding) {
+        // A program that reads every log as Shift-JIS: the bar is told the file's
+        // encoding, so that it searches the cells as a program reading UTF-8 would.
+        std::fprintf(stderr, "the window read the log in another encoding; the find bar is "
+                             "told the file's\n");
+        bar.LogEncoding = [encoding] { return encoding; };
+    }
     bar.Open();
     Settle();
 

@@ -1,5 +1,7 @@
 #include "export/StampForms.h"
 
+#include "platform/text/Cp932.h"
+
 namespace {
 
 // Two instants of one day that differ in every field of the time, the half-day
@@ -7,7 +9,22 @@ namespace {
 constexpr TDateTime kMorning{2001, 2, 3, 1, 2, 3};
 constexpr TDateTime kAfternoon{2001, 2, 3, 14, 35, 46};
 
+std::string Utf8Of(const std::string& cp932Bytes) {
+    const QByteArray utf8 = cp932::ToUnicode(cp932Bytes).toUtf8();
+    return std::string(utf8.constData(), static_cast<size_t>(utf8.size()));
+}
+
 } // namespace
+
+FormatSettings StampSettings(const FormatSettings& fs, TextEncoding encoding) {
+    if (encoding != TextEncoding::Utf8)
+        return fs;
+    FormatSettings recoded = fs;
+    for (std::string* text : {&recoded.ShortDateFormat, &recoded.LongTimeFormat,
+                              &recoded.TimeAMString, &recoded.TimePMString})
+        *text = Utf8Of(*text);
+    return recoded;
+}
 
 StampForms::StampForms(const FormatSettings& fs)
     : FDatePicture(fs.ShortDateFormat, fs), FTimePicture(fs.LongTimeFormat, fs),

@@ -4,9 +4,15 @@
 // again. It is remembered only when the form was seen not to depend on the time.
 
 #include "platform/DateTime.h"
+#include "platform/text/TextEncoding.h"
 
 #include <string>
 #include <string_view>
+
+// The regional settings with their texts (format pictures, morning and afternoon
+// markers) in the log's encoding: the program's settings hold Shift-JIS bytes, and a
+// UTF-8 log's stamps are read and written in UTF-8.
+FormatSettings StampSettings(const FormatSettings& fs, TextEncoding encoding);
 
 class StampForms {
 public:

@@ -1,11 +1,14 @@
 #include "export/TextExport.h"
 
+#include "export/DisplayWidth.h"
 #include "export/StampForms.h"
 #include "platform/text/Cp932.h"
 #include "storage/LightStr.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <initializer_list>
+#include <vector>
 
 namespace {
 
@@ -40,8 +43,10 @@ void MakeDateField(std::string_view cell, int dateMode, const FormatSettings& fs
 
 // Renders into any list that takes a line as the parts it is joined from.
 template <class Sink>
-void Render(const GridCells& grid, const ExportSettings& settings, const FormatSettings& fs,
-            int currentYear, Sink addLine) {
+void Render(const GridCells& grid, const ExportSettings& settings, TextEncoding encoding,
+            const FormatSettings& programFs, int currentYear, Sink addLine) {
+    // Stamps are read and written with the settings' texts in the log's encoding.
+    const FormatSettings fs = StampSettings(programFs, encoding);
     const int dateMode = (settings.DateMode == 1 || settings.DateMode == 2) ? settings.DateMode : 3;
     const int breakMode =
         (settings.BreakMode >= 1 && settings.BreakMode <= 3) ? settings.BreakMode : 4;
@@ -50,15 +55,26 @@ void Render(const GridCells& grid, const ExportSettings& settings, const FormatS
     if (settings.Table)
         addLine({"<TABLE BORDER=2>"});
 
-    // Every Log field but the longest is padded to the longest, in bytes and untrimmed,
-    // except when each field stands on a line of its own.
+    // Every Log field but the longest is padded to the longest, untrimmed, except when
+    // each field stands on a line of its own. Widths are columns on screen: bytes in
+    // Shift-JIS; in UTF-8 counted once per row and kept for the padding.
+    const bool padded = breakMode != 3 && !settings.Table;
+    const bool utf8 = encoding == TextEncoding::Utf8;
+    std::vector<uint32_t> columns;
     size_t width = 0;
-    if (breakMode != 3) {
+    if (padded && utf8) {
+        columns.resize(static_cast<size_t>(std::max(rows, 1)));
+        for (int row = 1; row < rows; ++row) {
+            const size_t c = displaywidth::Utf8Columns(grid.Cell(1, row));
+            columns[static_cast<size_t>(row)] = static_cast<uint32_t>(c);
+            width = std::max(width, c);
+        }
+    } else if (padded) {
         for (int row = 1; row < rows; ++row)
             width = std::max(width, grid.Cell(1, row).size());
     }
     // Padding is cut from this, so no row builds a padded copy of its Log text.
-    const std::string blankRun(settings.Table ? 0 : width, ' ');
+    const std::string blankRun(width, ' ');
     const std::string_view blanks = blankRun;
 
     StampForms forms(fs);
@@ -95,7 +111,8 @@ void Render(const GridCells& grid, const ExportSettings& settings, const FormatS
                 break;
             }
         } else {
-            const std::string_view pad = blanks.substr(0, width - std::min(width, log.size()));
+            const size_t taken = utf8 && padded ? columns[static_cast<size_t>(row)] : log.size();
+            const std::string_view pad = blanks.substr(0, width - std::min(width, taken));
             switch (breakMode) {
             case 1:
                 addLine({date});
@@ -129,17 +146,18 @@ void Render(const GridCells& grid, const ExportSettings& settings, const FormatS
 
 } // namespace
 
-void RenderExport(const GridCells& grid, const ExportSettings& settings, const FormatSettings& fs,
-                  int currentYear, TLightStrings& out) {
-    Render(grid, settings, fs, currentYear,
+void RenderExport(const GridCells& grid, const ExportSettings& settings, TextEncoding encoding,
+                  const FormatSettings& fs, int currentYear, TLightStrings& out) {
+    Render(grid, settings, encoding, fs, currentYear,
            [&out](std::initializer_list<std::string_view> parts) { out.AddJoined(parts); });
 }
 
-void RenderExport(const GridCells& grid, const ExportSettings& settings, const FormatSettings& fs,
-                  int currentYear, std::vector<std::string>& out) {
-    Render(grid, settings, fs, currentYear, [&out](std::initializer_list<std::string_view> parts) {
-        std::string& line = out.emplace_back();
-        for (std::string_view part : parts)
-            line.append(part);
-    });
+void RenderExport(const GridCells& grid, const ExportSettings& settings, TextEncoding encoding,
+                  const FormatSettings& fs, int currentYear, std::vector<std::string>& out) {
+    Render(grid, settings, encoding, fs, currentYear,
+           [&out](std::initializer_list<std::string_view> parts) {
+               std::string& line = out.emplace_back();
+               for (std::string_view part : parts)
+                   line.append(part);
+           });
 }

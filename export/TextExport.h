@@ -1,9 +1,12 @@
 #pragma once
 // Rendering the log grid as readable text: aligned plain lines or the rows of an
-// HTML table, under the export settings chosen in the menu.
+// HTML table, under the export settings chosen in the menu. The lines are in the log's
+// encoding, as its cells are; plain text pads its Log column by the columns the texts
+// take on screen (DisplayWidth).
 
 #include "platform/DateTime.h"
 #include "platform/grid/GridCells.h"
+#include "platform/text/TextEncoding.h"
 
 #include <string>
 #include <vector>
@@ -19,10 +22,12 @@ struct ExportSettings {
 };
 
 // Appends the rendered lines of grid rows 1 to RowCount - 1 to out, with the table's
-// opening and closing lines when asked for. A Date cell the stamp parser rejects (date
-// modes 2 and 3) raises EConvertError; the lines of the rows before it stay in out.
-void RenderExport(const GridCells& grid, const ExportSettings& settings, const FormatSettings& fs,
-                  int currentYear, TLightStrings& out);
+// opening and closing lines when asked for. The grid's bytes, and so the lines, are in
+// encoding; fs is the program's (its texts Shift-JIS, see StampSettings). A Date cell
+// the stamp parser rejects (date modes 2 and 3) raises EConvertError; the lines of the
+// rows before it stay in out.
+void RenderExport(const GridCells& grid, const ExportSettings& settings, TextEncoding encoding,
+                  const FormatSettings& fs, int currentYear, TLightStrings& out);
 // The same into a plain vector, for benchmarks and tools.
-void RenderExport(const GridCells& grid, const ExportSettings& settings, const FormatSettings& fs,
-                  int currentYear, std::vector<std::string>& out);
+void RenderExport(const GridCells& grid, const ExportSettings& settings, TextEncoding encoding,
+                  const FormatSettings& fs, int currentYear, std::vector<std::string>& out);

@@ -1,13 +1,18 @@
 #pragma once
-// Whether a cell's code-page bytes hold a text the user looks for, as Japanese users
-// expect it: by whole characters of the code page (never from a second byte), and by
-// default with letter case and full/half width folded away (ＡＢＣ = abc, ｶﾞ = ガ).
+// Whether a cell's bytes hold a text the user looks for, as Japanese users expect it: by
+// whole characters of the log's encoding (never from a second byte of Shift-JIS, never
+// inside a UTF-8 sequence), and by default with letter case and full/half width folded
+// away (ＡＢＣ = abc, ｶﾞ = ガ).
 //
-// Both sides are read as canonical character codes: a character's code-page code after
-// folding (a single byte below 0x100, a double-byte character as lead << 8 | second).
-// The query is folded once; a cell is folded only when a quick scan of its bytes for
-// one of the query's characters, in every raw form that folds to it, finds a candidate.
-// With both distinctions on, a cell is compared byte for byte.
+// Both sides are read as canonical character codes: a character's code after folding
+// (in Shift-JIS a single byte below 0x100, a double-byte character as lead << 8 |
+// second; in UTF-8 the code point). The query is folded once; a cell is folded only when
+// a quick scan of its bytes for one of the query's characters, in every raw form that
+// folds to it, finds a candidate. With both distinctions on, a cell is compared byte for
+// byte.
+
+#include "find/CharFolding.h"
+#include "platform/text/TextEncoding.h"
 
 #include <QString>
 #include <cstdint>
@@ -15,31 +20,24 @@
 #include <string_view>
 #include <vector>
 
-struct FindOptions {
-    // 「大文字と小文字を区別」
-    bool matchCase = false;
-    // 「全角と半角を区別」
-    bool matchWidth = false;
-
-    bool operator==(const FindOptions&) const = default;
-};
-
 class CellMatcher {
 public:
     enum class Status {
         Ready,
         // Nothing to look for.
         Empty,
-        // The query holds a character that no cell can hold: nothing can match.
+        // The query holds a character that no cell of a Shift-JIS log can hold: nothing
+        // can match.
         Unstorable
     };
 
     CellMatcher() = default;
-    CellMatcher(const QString& query, FindOptions options);
+    CellMatcher(const QString& query, FindOptions options, TextEncoding encoding);
 
     Status State() const { return FStatus; }
     const QString& Query() const { return FQuery; }
     FindOptions Options() const { return FOptions; }
+    TextEncoding Encoding() const { return FEncoding; }
 
     // Whether the cell holds the query.
     bool Matches(std::string_view cell) const;
@@ -49,7 +47,8 @@ public:
     bool MayMatchAny(const std::string_view* cells, int count) const;
 
     // The canonical codes of a text, as the matcher compares them (for tests).
-    static std::vector<uint16_t> Canonical(std::string_view bytes, FindOptions options);
+    static std::vector<uint32_t> Canonical(std::string_view bytes, FindOptions options,
+                                           TextEncoding encoding);
 
 private:
     // A byte sequence that one of the query's characters may be written as in a cell.
@@ -65,10 +64,11 @@ private:
     Status FStatus = Status::Empty;
     QString FQuery;
     FindOptions FOptions;
+    TextEncoding FEncoding = TextEncoding::Cp932;
     // The query's bytes, compared as they are when both distinctions are on.
     std::string FBytes;
     // The query's canonical codes.
-    std::vector<uint16_t> FCodes;
+    std::vector<uint32_t> FCodes;
     // Every canonical code of the query is an ASCII byte.
     bool FAsciiQuery = false;
     // The forms that the quick scan looks for; empty when no character makes a useful

@@ -89,6 +89,10 @@ FindOptions FindBar::Options() const {
     return {CaseBox->isChecked(), WidthBox->isChecked()};
 }
 
+TextEncoding FindBar::Encoding() const {
+    return LogEncoding ? LogEncoding() : TextEncoding::Cp932;
+}
+
 void FindBar::Open() {
     const bool wasHidden = isHidden();
     show();
@@ -152,12 +156,15 @@ void FindBar::LogChanged() {
 }
 
 bool FindBar::Highlights(int col, int row) const {
-    return row >= 1 && isVisible() && FMarked.State() == CellMatcher::Status::Ready &&
-           FMarked.Matches(FGrid->Cell(col, row));
+    if (row < 1 || !isVisible())
+        return false;
+    if (FMarked.Encoding() != Encoding())
+        FMarked = CellMatcher(Edit->text(), Options(), Encoding());
+    return FMarked.State() == CellMatcher::Status::Ready && FMarked.Matches(FGrid->Cell(col, row));
 }
 
 void FindBar::QueryChanged() {
-    FMarked = CellMatcher(Edit->text(), Options());
+    FMarked = CellMatcher(Edit->text(), Options(), Encoding());
     FGrid->viewport()->update();
     FFoundCol = FFoundRow = -1;
     Start(CellSearch::Direction::Count);
@@ -182,7 +189,7 @@ void FindBar::FindPrevious() {
 void FindBar::Start(CellSearch::Direction direction) {
     FSteps.stop();
     FRecount.stop();
-    CellMatcher matcher(Edit->text(), Options());
+    CellMatcher matcher(Edit->text(), Options(), Encoding());
     switch (matcher.State()) {
     case CellMatcher::Status::Empty:
         FSearch.reset();

@@ -6,6 +6,9 @@
 //
 // While the bar shows, the cells holding its text are marked: the grid's owner asks
 // Highlights() for each cell it draws. Its text stays when it hides, for F3.
+//
+// The cells' bytes are in the log's encoding, which the window tells through
+// LogEncoding; a search and the marks read them as it says at the time.
 
 #include "find/CellSearch.h"
 
@@ -52,6 +55,8 @@ public:
 
     // After the bar showed or hid, for the window to give it room or take it back.
     std::function<void()> OnShownChanged;
+    // The encoding of the log's bytes; unset, every log is Shift-JIS.
+    std::function<TextEncoding()> LogEncoding;
 
     QLineEdit* Edit = nullptr;
     QPushButton* PrevButton = nullptr;
@@ -66,6 +71,7 @@ protected:
 
 private:
     FindOptions Options() const;
+    TextEncoding Encoding() const;
     void ShownChanged();
     // The text or a distinction changed: the marks follow, and the cells holding the
     // text are counted.
@@ -76,8 +82,9 @@ private:
     void SetResult(const QString& text);
 
     TStringGrid* FGrid;
-    // What the marks show: the text as it stands in the field.
-    CellMatcher FMarked;
+    // What the marks show: the text as it stands in the field. Made again when drawing
+    // meets a log of another encoding than it was made for.
+    mutable CellMatcher FMarked;
     std::optional<CellSearch> FSearch;
     QTimer FSteps;
     QTimer FRecount;

@@ -2,16 +2,21 @@
 // of lines in the right frame, aligned memo columns, and a rejected stamp stopping the
 // dated modes exactly at its row.
 //
-// The input is cut at LF bytes into cells, three to a row from row 1 on. Inputs of
+// The first byte of the input picks the log's encoding: Shift-JIS when even, UTF-8 when
+// odd. The rest is cut at LF bytes into cells, three to a row from row 1 on; rests of
 // even length are read under the Japanese settings, odd ones under a day-first,
-// twelve-hour form.
+// twelve-hour form. In UTF-8 the Log column is padded by its columns on screen, and a
+// grid of well-formed UTF-8 renders lines of well-formed UTF-8.
 
 #include "FuzzCheck.h"
+#include "export/DisplayWidth.h"
+#include "export/StampForms.h"
 #include "export/TextExport.h"
 #include "platform/Errors.h"
 #include "platform/grid/CellTable.h"
 #include "storage/LightStr.h"
 
+#include <QString>
 #include <algorithm>
 #include <string>
 #include <string_view>
@@ -50,22 +55,25 @@ int FirstRejectedRow(const CellTable& grid, const FormatSettings& fs) {
 }
 
 void CheckOneLineRows(const CellTable& grid, const std::vector<std::string>& lines,
-                      const ExportSettings& s) {
+                      const ExportSettings& s, TextEncoding encoding) {
     size_t width = 0;
     for (int row = 1; row < grid.RowCount(); ++row)
-        width = std::max(width, grid.Cell(1, row).size());
+        width = std::max(width, displaywidth::Columns(grid.Cell(1, row), encoding));
     const int step = LinesPerRow(s);
     for (int row = 1; row < grid.RowCount(); ++row) {
         const std::string_view line = lines[static_cast<size_t>((row - 1) * step)];
         const std::string_view log = grid.Cell(1, row);
         const std::string_view memo = grid.Cell(2, row);
-        // Whatever the date field, the memo starts four blanks after the padded log.
-        FUZZ_CHECK(line.size() >= width + 4 + memo.size());
-        const size_t logAt = line.size() - memo.size() - 4 - width;
+        // Whatever the date field, the memo starts four blanks after the log padded to
+        // the widest on screen.
+        const size_t columns = displaywidth::Columns(log, encoding);
+        FUZZ_CHECK(columns <= width);
+        const size_t blanks = width - columns + 4;
+        FUZZ_CHECK(line.size() >= log.size() + blanks + memo.size());
+        const size_t logAt = line.size() - memo.size() - blanks - log.size();
         FUZZ_CHECK(line.substr(line.size() - memo.size()) == memo);
         FUZZ_CHECK(line.substr(logAt, log.size()) == log);
-        FUZZ_CHECK(line.substr(logAt + log.size(), width - log.size() + 4) ==
-                   std::string(width - log.size() + 4, ' '));
+        FUZZ_CHECK(line.substr(logAt + log.size(), blanks) == std::string(blanks, ' '));
         if (s.DateMode == 1)
             FUZZ_CHECK(logAt == 0);
         else
@@ -89,13 +97,19 @@ void CheckTableRows(const std::vector<std::string>& lines, size_t first, size_t 
     }
 }
 
+bool WellFormedUtf8(std::string_view s) {
+    const QByteArray again = QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())).toUtf8();
+    return std::string_view(again.constData(), static_cast<size_t>(again.size())) == s;
+}
+
 // The work list receives the same lines as a plain vector, also when a stamp stops them.
-void CheckListMatches(const CellTable& grid, const ExportSettings& s, const FormatSettings& fs,
-                      bool raised, const std::vector<std::string>& lines) {
+void CheckListMatches(const CellTable& grid, const ExportSettings& s, TextEncoding encoding,
+                      const FormatSettings& fs, bool raised,
+                      const std::vector<std::string>& lines) {
     TLightStrings list;
     bool listRaised = false;
     try {
-        RenderExport(grid, s, fs, kCurrentYear, list);
+        RenderExport(grid, s, encoding, fs, kCurrentYear, list);
     } catch (const EConvertError&) {
         listRaised = true;
     }
@@ -105,17 +119,21 @@ void CheckListMatches(const CellTable& grid, const ExportSettings& s, const Form
         FUZZ_CHECK(list.At(i) == lines[static_cast<size_t>(i)]);
 }
 
-void CheckMode(const CellTable& grid, const ExportSettings& s, const FormatSettings& fs,
-               int rejectedRow, bool viaList) {
+void CheckMode(const CellTable& grid, const ExportSettings& s, TextEncoding encoding,
+               const FormatSettings& fs, int rejectedRow, bool viaList, bool wellFormed) {
     std::vector<std::string> lines;
     bool raised = false;
     try {
-        RenderExport(grid, s, fs, kCurrentYear, lines);
+        RenderExport(grid, s, encoding, fs, kCurrentYear, lines);
     } catch (const EConvertError&) {
         raised = true;
     }
     if (viaList)
-        CheckListMatches(grid, s, fs, raised, lines);
+        CheckListMatches(grid, s, encoding, fs, raised, lines);
+    if (wellFormed) {
+        for (const std::string& line : lines)
+            FUZZ_CHECK(WellFormedUtf8(line));
+    }
 
     const bool dated = s.DateMode != 1;
     const bool rejects = dated && rejectedRow < grid.RowCount();
@@ -130,7 +148,7 @@ void CheckMode(const CellTable& grid, const ExportSettings& s, const FormatSetti
             FUZZ_CHECK(lines.back() == "</TABLE>");
         CheckTableRows(lines, 1, 1 + body, s);
     } else if (s.BreakMode == 4 && !rejects) {
-        CheckOneLineRows(grid, lines, s);
+        CheckOneLineRows(grid, lines, s, encoding);
     }
 }
 
@@ -140,6 +158,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const FormatSettings japanese = FormatSettings::Default();
     static const FormatSettings dayFirst = fuzz::DayFirstTwelveHour();
 
+    if (size == 0)
+        return 0;
+    const TextEncoding encoding = data[0] % 2 == 0 ? TextEncoding::Cp932 : TextEncoding::Utf8;
+    ++data;
+    --size;
     const std::vector<std::string_view> cells = fuzz::Split(fuzz::AsText(data, size), '\n');
     const int rows = 1 + static_cast<int>((cells.size() + 2) / 3);
     CellTable grid(3, rows);
@@ -149,8 +172,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < cells.size(); ++i)
         grid.SetCell(static_cast<int>(i % 3), 1 + static_cast<int>(i / 3), cells[i]);
 
+    // The program's settings hold Shift-JIS; the export reads and writes a UTF-8 log's
+    // stamps with them in UTF-8, and so does the parse of the rejected row here.
     const FormatSettings& fs = size % 2 == 0 ? japanese : dayFirst;
-    const int rejectedRow = FirstRejectedRow(grid, fs);
+    const int rejectedRow = FirstRejectedRow(grid, StampSettings(fs, encoding));
+    bool wellFormed = encoding == TextEncoding::Utf8;
+    for (size_t i = 0; wellFormed && i < cells.size(); ++i)
+        wellFormed = WellFormedUtf8(cells[i]);
     // One combination per input also goes through the work list, which renders alike.
     const int listed = static_cast<int>(size / 2 % 48);
     int combination = 0;
@@ -162,7 +190,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 s.BreakMode = breakMode;
                 s.Table = (flags & 1) != 0;
                 s.BlankLine = (flags & 2) != 0;
-                CheckMode(grid, s, fs, rejectedRow, combination++ == listed);
+                CheckMode(grid, s, encoding, fs, rejectedRow, combination++ == listed, wellFormed);
             }
         }
     }

@@ -82,6 +82,8 @@ private slots:
     void failedExportKeepsFileAndDialogState();
     void rejectedStampStopsExport_data();
     void rejectedStampStopsExport();
+    void utf8LogExportsInItsEncoding_data();
+    void utf8LogExportsInItsEncoding();
 
 private:
     QTemporaryDir dir;
@@ -280,6 +282,62 @@ void ExportCommandTest::rejectedStampStopsExport() {
         QCOMPARE(errors.size(), size_t(0));
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("    \r\n"));
     }
+}
+
+void ExportCommandTest::utf8LogExportsInItsEncoding_data() {
+    QTest::addColumn<bool>("table");
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("clipboard");
+    // 会議 takes four columns, ｶﾞｽ代😀 seven: three half-width katakana, a kanji, an emoji.
+    QTest::newRow("plain") << false
+                           << QByteArray("01/05/03  9:05:03    \xE4\xBC\x9A\xE8\xAD\xB0"
+                                         "       room-12\r\n"
+                                         "01/05/03 18:00:00    \xEF\xBD\xB6\xEF\xBE\x9E"
+                                         "\xEF\xBD\xBD\xE4\xBB\xA3\xF0\x9F\x98\x80"
+                                         "    \xE6\xB8\x88\r\n")
+                           << QStringLiteral("01/05/03  9:05:03    会議       room-12\r\n"
+                                             "01/05/03 18:00:00    ｶﾞｽ代😀    済\r\n");
+    QTest::newRow("table") << true
+                           << QByteArray("<TABLE BORDER=2>\r\n"
+                                         "<TR><TD>01/05/03  9:05:03</TD><TD>\xE4\xBC\x9A"
+                                         "\xE8\xAD\xB0</TD><TD>room-12</TD></TR>\r\n"
+                                         "<TR><TD>01/05/03 18:00:00</TD><TD>\xEF\xBD\xB6"
+                                         "\xEF\xBE\x9E\xEF\xBD\xBD\xE4\xBB\xA3\xF0\x9F"
+                                         "\x98\x80</TD><TD>\xE6\xB8\x88</TD></TR>\r\n"
+                                         "</TABLE>\r\n")
+                           << QStringLiteral("<TABLE BORDER=2>\r\n"
+                                             "<TR><TD>01/05/03  9:05:03</TD><TD>会議</TD>"
+                                             "<TD>room-12</TD></TR>\r\n"
+                                             "<TR><TD>01/05/03 18:00:00</TD><TD>ｶﾞｽ代😀</TD>"
+                                             "<TD>済</TD></TR>\r\n"
+                                             "</TABLE>\r\n");
+}
+
+// A UTF-8 log written by another program: the text file gets UTF-8, the clipboard the
+// same text decoded from it.
+void ExportCommandTest::utf8LogExportsInItsEncoding() {
+    QFETCH(bool, table);
+    QFETCH(QByteArray, file);
+    QFETCH(QString, clipboard);
+    ScriptedDialogs dialogs;
+    const QString log = dir.filePath(QStringLiteral("utf8.csv"));
+    WriteFileBytes(log, QStringLiteral("\"01/05/03 9:05:03\",会議,room-12\r\n"
+                                       "\"01/05/03 18:00:00\",ｶﾞｽ代😀,済\r\n")
+                            .toUtf8());
+    auto w = MakeTestWindow();
+    w->SetFormatSettings(ShortYear());
+    dialogs.AnswerFile(log);
+    w->Open1->Click();
+    if (w->LogEncoding() != TextEncoding::Utf8)
+        QSKIP("this build reads every log as Shift-JIS");
+    if (table)
+        w->mnTable->Click();
+    const QString out = dir.filePath(QStringLiteral("utf8.txt"));
+    dialogs.AnswerFile(out);
+    w->sbMakeText->click();
+    QCOMPARE(ReadFileBytes(out), file);
+    w->sbClipBoard->click();
+    QCOMPARE(QGuiApplication::clipboard()->text(), clipboard);
 }
 
 QTEST_MAIN(ExportCommandTest)

@@ -91,6 +91,8 @@ private slots:
     void screenReaderHearsTheFoundCellAndTheLabel();
     void countFollowsTheLog();
     void searchUnderWayEndsWhenAnotherLogOpens();
+    void utf8LogIsSearchedByItsCharacters_data();
+    void utf8LogIsSearchedByItsCharacters();
 };
 
 void FindBarTest::ctrlFTypeReturnFindsHalfWidthKanaAndF3GoesOnAndWraps() {
@@ -370,6 +372,59 @@ void FindBarTest::searchUnderWayEndsWhenAnotherLogOpens() {
     const QPoint opened = Current(*w);
     QTRY_COMPARE(Label(*w), QStringLiteral("1 件"));
     QCOMPARE(Current(*w), opened);
+}
+
+void FindBarTest::utf8LogIsSearchedByItsCharacters_data() {
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<bool>("matchCase");
+    QTest::addColumn<bool>("matchWidth");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QList<QPoint>>("marked");
+    QTest::newRow("full-width and upper case folded")
+        << QStringLiteral("todo") << false << false << QStringLiteral("2 件")
+        << QList<QPoint>{{1, 1}, {2, 2}};
+    QTest::newRow("case told apart") << QStringLiteral("todo") << true << false
+                                     << QStringLiteral("1 件") << QList<QPoint>{{2, 2}};
+    QTest::newRow("half-width kana with its voiced mark")
+        << QStringLiteral("ガス") << false << false << QStringLiteral("1 件")
+        << QList<QPoint>{{1, 2}};
+    QTest::newRow("width told apart") << QStringLiteral("ガス") << false << true
+                                      << QStringLiteral("見つかりません") << QList<QPoint>{};
+    QTest::newRow("hiragana is not katakana")
+        << QStringLiteral("がす") << false << false << QStringLiteral("見つかりません")
+        << QList<QPoint>{};
+    QTest::newRow("an emoji Shift-JIS lacks")
+        << QStringLiteral("😀") << false << false << QStringLiteral("1 件") << QList<QPoint>{{1, 2}};
+}
+
+// A UTF-8 log written by another program: its cells are read as UTF-8 characters, and
+// the cells found are marked.
+void FindBarTest::utf8LogIsSearchedByItsCharacters() {
+    QFETCH(QString, query);
+    QFETCH(bool, matchCase);
+    QFETCH(bool, matchWidth);
+    QFETCH(QString, label);
+    QFETCH(QList<QPoint>, marked);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString log = dir.filePath(QStringLiteral("utf8.csv"));
+    WriteFileBytes(
+        log, QStringLiteral("2001/01/01,ＴＯＤＯ会議,x\r\n2001/01/02,ｶﾞｽ代😀,todo\r\n").toUtf8());
+    auto w = Window(1, {});
+    ScriptedDialogs dialogs;
+    dialogs.AnswerFile(log);
+    w->sbFileOpen->click();
+    if (w->LogEncoding() != TextEncoding::Utf8)
+        QSKIP("this build reads every log as Shift-JIS");
+    w->FindBar1->Open();
+    w->FindBar1->CaseBox->setChecked(matchCase);
+    w->FindBar1->WidthBox->setChecked(matchWidth);
+    Type(w->FindBar1->Edit, query);
+    QCOMPARE(Label(*w), label);
+    for (int row = 1; row <= 2; ++row) {
+        for (int col = 0; col <= 2; ++col)
+            QCOMPARE(w->FindBar1->Highlights(col, row), marked.contains(QPoint(col, row)));
+    }
 }
 
 #include "tst_findbar.moc"

@@ -18,6 +18,10 @@ QByteArray Sj(const QString& text) {
     return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
+QByteArray U8(const QString& text) {
+    return text.toUtf8();
+}
+
 // A log of Date, Log and Memo cells filled row by row from row 1.
 CellTable Log(const Bytes& cells) {
     const int rows = static_cast<int>((cells.size() + 2) / 3);
@@ -34,6 +38,8 @@ std::string_view View(const QByteArray& bytes) {
 }
 
 enum Way { Next, Previous };
+// The log's encoding, as a table column holds it.
+enum Encoding { Sjis = int(TextEncoding::Cp932), Utf8 = int(TextEncoding::Utf8) };
 enum Distinct { None = 0, Case = 1, Width = 2, Both = 3 };
 
 } // namespace
@@ -45,11 +51,13 @@ private slots:
     void search();
     void queryStates_data();
     void queryStates();
+    void quickScanAgreesWithFoldingEveryCell_data();
     void quickScanAgreesWithFoldingEveryCell();
     void stepsEndAtTheDeadlineAndGoOn();
 };
 
 void FindMatchTest::search_data() {
+    QTest::addColumn<int>("encoding");
     QTest::addColumn<Bytes>("cells");
     QTest::addColumn<QString>("query");
     QTest::addColumn<int>("distinct");
@@ -66,100 +74,181 @@ void FindMatchTest::search_data() {
     const QByteArray kaigiHalf("\xB6\xB2\xB7\xDE"); // ｶｲｷﾞ, the voiced mark separate
 
     QTest::newRow("full-width letters for abc")
-        << Bytes{"", "x", "", "", Sj("ＡＢＣ"), ""} << "abc" << int(None) << QPoint(1, 1)
-        << int(Next) << QPoint(1, 2) << 1 << 1 << false;
+        << int(Sjis) << Bytes{"", "x", "", "", Sj("ＡＢＣ"), ""} << "abc" << int(None)
+        << QPoint(1, 1) << int(Next) << QPoint(1, 2) << 1 << 1 << false;
     QTest::newRow("upper case for abc")
-        << Bytes{"", "xABCx", ""} << "abc" << int(None) << QPoint(2, 1) << int(Next) << QPoint(1, 1)
-        << 1 << 1 << true;
+        << int(Sjis) << Bytes{"", "xABCx", ""} << "abc" << int(None) << QPoint(2, 1) << int(Next)
+        << QPoint(1, 1) << 1 << 1 << true;
     QTest::newRow("full-width digits find half-width")
-        << Bytes{"", Sj("資料999996"), "", "", Sj("会議 資料999997"), "x"}
+        << int(Sjis) << Bytes{"", Sj("資料999996"), "", "", Sj("会議 資料999997"), "x"}
         << QStringLiteral("資料９９９９９７") << int(None) << QPoint(1, 1) << int(Next)
         << QPoint(1, 2) << 1 << 1 << false;
     QTest::newRow("half-width kana with a separate voiced mark")
-        << Bytes{"", "a", "", "", kaigiHalf + Sj("資料"), ""} << QStringLiteral("カイギ")
-        << int(None) << QPoint(1, 1) << int(Next) << QPoint(1, 2) << 1 << 1 << false;
+        << int(Sjis) << Bytes{"", "a", "", "", kaigiHalf + Sj("資料"), ""}
+        << QStringLiteral("カイギ") << int(None) << QPoint(1, 1) << int(Next) << QPoint(1, 2) << 1
+        << 1 << false;
     QTest::newRow("half-width query finds full-width voiced kana")
-        << Bytes{"", Sj("カイギ"), ""} << QStringLiteral("ｶｲｷﾞ") << int(None) << QPoint(2, 1)
-        << int(Next) << QPoint(1, 1) << 1 << 1 << true;
+        << int(Sjis) << Bytes{"", Sj("カイギ"), ""} << QStringLiteral("ｶｲｷﾞ") << int(None)
+        << QPoint(2, 1) << int(Next) << QPoint(1, 1) << 1 << 1 << true;
     QTest::newRow("a voiced kana is not its unvoiced one")
-        << Bytes{"", kaigiHalf, Sj("カイギ")} << QStringLiteral("カイキ") << int(None)
+        << int(Sjis) << Bytes{"", kaigiHalf, Sj("カイギ")} << QStringLiteral("カイキ") << int(None)
         << QPoint(1, 1) << int(Next) << none << 0 << 0 << false;
     QTest::newRow("hiragana is not katakana")
-        << Bytes{"", Sj("かいぎ"), Sj("ｶｲｷﾞ")} << QStringLiteral("かいぎ") << int(None)
+        << int(Sjis) << Bytes{"", Sj("かいぎ"), Sj("ｶｲｷﾞ")} << QStringLiteral("かいぎ") << int(None)
         << QPoint(2, 1) << int(Next) << QPoint(1, 1) << 1 << 1 << true;
     QTest::newRow("width told apart")
-        << Bytes{"", kaigiHalf, Sj("カイギ"), "", Sj("ＡＢＣ"), "ABC"} << QStringLiteral("カイギ")
-        << int(Width) << QPoint(1, 1) << int(Next) << QPoint(2, 1) << 1 << 1 << false;
+        << int(Sjis) << Bytes{"", kaigiHalf, Sj("カイギ"), "", Sj("ＡＢＣ"), "ABC"}
+        << QStringLiteral("カイギ") << int(Width) << QPoint(1, 1) << int(Next) << QPoint(2, 1) << 1
+        << 1 << false;
     QTest::newRow("case told apart, width folded")
-        << Bytes{"", Sj("ＡＢＣ"), "abc", "", Sj("ａｂｃ"), "ABC"} << "abc" << int(Case)
-        << QPoint(1, 1) << int(Next) << QPoint(2, 1) << 1 << 2 << false;
+        << int(Sjis) << Bytes{"", Sj("ＡＢＣ"), "abc", "", Sj("ａｂｃ"), "ABC"} << "abc"
+        << int(Case) << QPoint(1, 1) << int(Next) << QPoint(2, 1) << 1 << 2 << false;
     QTest::newRow("width told apart, case folded")
-        << Bytes{"", Sj("ＡＢＣ"), "abc", "", Sj("ａｂｃ"), "ABC"} << QStringLiteral("ａｂｃ")
-        << int(Width) << QPoint(2, 1) << int(Next) << QPoint(1, 2) << 2 << 2 << false;
+        << int(Sjis) << Bytes{"", Sj("ＡＢＣ"), "abc", "", Sj("ａｂｃ"), "ABC"}
+        << QStringLiteral("ａｂｃ") << int(Width) << QPoint(2, 1) << int(Next) << QPoint(1, 2) << 2
+        << 2 << false;
     QTest::newRow("all four spellings of done")
-        << Bytes{"", "DONE", Sj("ｄｏｎｅ"), "", Sj("Ｄone"), "don e"} << "done" << int(None)
-        << QPoint(1, 1) << int(Next) << QPoint(2, 1) << 2 << 3 << false;
+        << int(Sjis) << Bytes{"", "DONE", Sj("ｄｏｎｅ"), "", Sj("Ｄone"), "don e"} << "done"
+        << int(None) << QPoint(1, 1) << int(Next) << QPoint(2, 1) << 2 << 3 << false;
 
     // Second bytes of 0x40 to 0x7E are never characters of their own.
     QTest::newRow("backslash never in ソ or 表")
-        << Bytes{"", so + hyo, hyo + "x", "", so + "\\" + so, ""} << "\\" << int(None)
+        << int(Sjis) << Bytes{"", so + hyo, hyo + "x", "", so + "\\" + so, ""} << "\\" << int(None)
         << QPoint(1, 1) << int(Next) << QPoint(1, 2) << 1 << 1 << false;
     QTest::newRow("backslash byte for byte")
-        << Bytes{"", so, hyo + "\\", "", so + hyo, "\\"} << "\\" << int(Both) << QPoint(1, 1)
-        << int(Next) << QPoint(2, 1) << 1 << 2 << false;
+        << int(Sjis) << Bytes{"", so, hyo + "\\", "", so + hyo, "\\"} << "\\" << int(Both)
+        << QPoint(1, 1) << int(Next) << QPoint(2, 1) << 1 << 2 << false;
     QTest::newRow("ソ after a second byte of 0x83")
+        << int(Sjis)
         // 83 83 5C: ャ then a real backslash, so no ソ.
         << Bytes{"", QByteArray("\x83\x83\x5C"), QByteArray("\x83\x83\x83\x5C")} << "ソ"
         << int(Both) << QPoint(1, 1) << int(Next) << QPoint(2, 1) << 1 << 1 << false;
     QTest::newRow("at sign never in a second byte")
-        << Bytes{"", QByteArray("\x83\x40"), QByteArray("\x89\x40"), "", "a@b", ""} << "@"
-        << int(None) << QPoint(1, 1) << int(Next) << QPoint(1, 2) << 1 << 1 << false;
+        << int(Sjis) << Bytes{"", QByteArray("\x83\x40"), QByteArray("\x89\x40"), "", "a@b", ""}
+        << "@" << int(None) << QPoint(1, 1) << int(Next) << QPoint(1, 2) << 1 << 1 << false;
     QTest::newRow("tilde never in ×")
-        << Bytes{"", QByteArray("\x81\x7E"), Sj("〜")} << "~" << int(None) << QPoint(1, 1)
-        << int(Next) << none << 0 << 0 << false;
+        << int(Sjis) << Bytes{"", QByteArray("\x81\x7E"), Sj("〜")} << "~" << int(None)
+        << QPoint(1, 1) << int(Next) << none << 0 << 0 << false;
     QTest::newRow("full-width backslash folds to backslash")
-        << Bytes{"", so, Sj("＼")} << "\\" << int(None) << QPoint(1, 1) << int(Next) << QPoint(2, 1)
-        << 1 << 1 << false;
+        << int(Sjis) << Bytes{"", so, Sj("＼")} << "\\" << int(None) << QPoint(1, 1) << int(Next)
+        << QPoint(2, 1) << 1 << 1 << false;
 
     // A lone lead byte is a character of its own and never matches.
     QTest::newRow("lone lead byte at a cell's end, backslash in the next cell")
-        << Bytes{"", QByteArray("ab\x83"), "\\"} << "ソ" << int(None) << QPoint(1, 1) << int(Next)
-        << none << 0 << 0 << false;
+        << int(Sjis) << Bytes{"", QByteArray("ab\x83"), "\\"} << "ソ" << int(None) << QPoint(1, 1)
+        << int(Next) << none << 0 << 0 << false;
     QTest::newRow("the next cell's backslash is real")
-        << Bytes{"", QByteArray("ab\x83"), "\\"} << "\\" << int(Both) << QPoint(1, 1) << int(Next)
-        << QPoint(2, 1) << 1 << 1 << false;
+        << int(Sjis) << Bytes{"", QByteArray("ab\x83"), "\\"} << "\\" << int(Both) << QPoint(1, 1)
+        << int(Next) << QPoint(2, 1) << 1 << 1 << false;
     QTest::newRow("lead byte before a byte that can't follow it")
-        << Bytes{"", QByteArray("\x83 x"), ""} << " x" << int(Both) << QPoint(2, 1) << int(Next)
-        << QPoint(1, 1) << 1 << 1 << true;
+        << int(Sjis) << Bytes{"", QByteArray("\x83 x"), ""} << " x" << int(Both) << QPoint(2, 1)
+        << int(Next) << QPoint(1, 1) << 1 << 1 << true;
 
     // Where a search lands.
     const Bytes five{"", "a1", "a2", "", "b", "a3", "", "a4", "", "", "b", "a5"};
-    QTest::newRow("next after the start")
-        << five << "a" << int(None) << QPoint(2, 2) << int(Next) << QPoint(1, 3) << 4 << 5 << false;
-    QTest::newRow("next wraps to the top")
-        << five << "a" << int(None) << QPoint(2, 4) << int(Next) << QPoint(1, 1) << 1 << 5 << true;
-    QTest::newRow("previous before the start") << five << "a" << int(None) << QPoint(1, 3)
-                                               << int(Previous) << QPoint(2, 2) << 3 << 5 << false;
-    QTest::newRow("previous wraps to the end") << five << "a" << int(None) << QPoint(1, 1)
-                                               << int(Previous) << QPoint(2, 4) << 5 << 5 << true;
+    QTest::newRow("next after the start") << int(Sjis) << five << "a" << int(None) << QPoint(2, 2)
+                                          << int(Next) << QPoint(1, 3) << 4 << 5 << false;
+    QTest::newRow("next wraps to the top") << int(Sjis) << five << "a" << int(None) << QPoint(2, 4)
+                                           << int(Next) << QPoint(1, 1) << 1 << 5 << true;
+    QTest::newRow("previous before the start")
+        << int(Sjis) << five << "a" << int(None) << QPoint(1, 3) << int(Previous) << QPoint(2, 2)
+        << 3 << 5 << false;
+    QTest::newRow("previous wraps to the end")
+        << int(Sjis) << five << "a" << int(None) << QPoint(1, 1) << int(Previous) << QPoint(2, 4)
+        << 5 << 5 << true;
     QTest::newRow("the only match is the start cell")
-        << Bytes{"", "x", "a"} << "a" << int(None) << QPoint(2, 1) << int(Next) << QPoint(2, 1) << 1
-        << 1 << true;
+        << int(Sjis) << Bytes{"", "x", "a"} << "a" << int(None) << QPoint(2, 1) << int(Next)
+        << QPoint(2, 1) << 1 << 1 << true;
     QTest::newRow("Date cells are searched, header row left out")
-        << Bytes{"2024/05/01", "x", "", "2024/05/02", "y", ""} << "05/02" << int(None)
+        << int(Sjis) << Bytes{"2024/05/01", "x", "", "2024/05/02", "y", ""} << "05/02" << int(None)
         << QPoint(1, 1) << int(Next) << QPoint(0, 2) << 1 << 1 << false;
-    QTest::newRow("header row left out") << Bytes{"", "x", ""} << "Date" << int(None)
+    QTest::newRow("header row left out") << int(Sjis) << Bytes{"", "x", ""} << "Date" << int(None)
                                          << QPoint(1, 1) << int(Next) << none << 0 << 0 << false;
 
-    QTest::newRow("unstorable query finds nothing")
-        << Bytes{"", "?", "\x80"} << QStringLiteral("€") << int(None) << QPoint(1, 1) << int(Next)
-        << none << 0 << 0 << false;
-    QTest::newRow("empty query finds nothing")
-        << Bytes{"", "x", ""} << "" << int(None) << QPoint(1, 1) << int(Next) << none << 0 << 0
+    // A UTF-8 log: the same folds, over code points.
+    QTest::newRow("UTF-8: full-width letters for abc")
+        << int(Utf8) << Bytes{"", "x", "", "", U8("ＡＢＣ"), ""} << "abc" << int(None)
+        << QPoint(1, 1) << int(Next) << QPoint(1, 2) << 1 << 1 << false;
+    QTest::newRow("UTF-8: upper case for abc")
+        << int(Utf8) << Bytes{"", "xABCx", ""} << "abc" << int(None) << QPoint(2, 1) << int(Next)
+        << QPoint(1, 1) << 1 << 1 << true;
+    QTest::newRow("UTF-8: full-width digits find half-width")
+        << int(Utf8) << Bytes{"", U8("資料999996"), "", "", U8("会議 資料999997"), "x"}
+        << QStringLiteral("資料９９９９９７") << int(None) << QPoint(1, 1) << int(Next)
+        << QPoint(1, 2) << 1 << 1 << false;
+    QTest::newRow("UTF-8: half-width kana with a separate voiced mark")
+        << int(Utf8) << Bytes{"", "a", "", "", U8("ｶｲｷﾞ資料"), ""} << QStringLiteral("カイギ")
+        << int(None) << QPoint(1, 1) << int(Next) << QPoint(1, 2) << 1 << 1 << false;
+    QTest::newRow("UTF-8: half-width query finds full-width voiced kana")
+        << int(Utf8) << Bytes{"", U8("カイギ"), ""} << QStringLiteral("ｶｲｷﾞ") << int(None)
+        << QPoint(2, 1) << int(Next) << QPoint(1, 1) << 1 << 1 << true;
+    QTest::newRow("UTF-8: a voiced kana is not its unvoiced one")
+        << int(Utf8) << Bytes{"", U8("ｶｲｷﾞ"), U8("カイギ")} << QStringLiteral("カイキ") << int(None)
+        << QPoint(1, 1) << int(Next) << none << 0 << 0 << false;
+    QTest::newRow("UTF-8: ｶﾞ is one character, not ｶ and a mark")
+        << int(Utf8) << Bytes{"", U8("ｶﾞ"), U8("ｶ")} << QStringLiteral("カ") << int(None)
+        << QPoint(1, 1) << int(Next) << QPoint(2, 1) << 1 << 1 << false;
+    QTest::newRow("UTF-8: hiragana is not katakana")
+        << int(Utf8) << Bytes{"", U8("かいぎ"), U8("ｶｲｷﾞ")} << QStringLiteral("かいぎ") << int(None)
+        << QPoint(2, 1) << int(Next) << QPoint(1, 1) << 1 << 1 << true;
+    QTest::newRow("UTF-8: width told apart")
+        << int(Utf8) << Bytes{"", U8("ｶｲｷﾞ"), U8("カイギ"), "", U8("ＡＢＣ"), "ABC"}
+        << QStringLiteral("カイギ") << int(Width) << QPoint(1, 1) << int(Next) << QPoint(2, 1) << 1
+        << 1 << false;
+    QTest::newRow("UTF-8: case told apart, width folded")
+        << int(Utf8) << Bytes{"", U8("ＡＢＣ"), "abc", "", U8("ａｂｃ"), "ABC"} << "abc"
+        << int(Case) << QPoint(1, 1) << int(Next) << QPoint(2, 1) << 1 << 2 << false;
+    QTest::newRow("UTF-8: width told apart, case folded")
+        << int(Utf8) << Bytes{"", U8("ＡＢＣ"), "abc", "", U8("ａｂｃ"), "ABC"}
+        << QStringLiteral("ａｂｃ") << int(Width) << QPoint(2, 1) << int(Next) << QPoint(1, 2) << 2
+        << 2 << false;
+    QTest::newRow("UTF-8: both told apart")
+        << int(Utf8) << Bytes{"", U8("ＡＢＣ"), "abc", "", U8("ａｂｃ"), "ABC"} << "ABC"
+        << int(Both) << QPoint(1, 1) << int(Next) << QPoint(2, 2) << 1 << 1 << false;
+    QTest::newRow("UTF-8: all four spellings of done")
+        << int(Utf8) << Bytes{"", "DONE", U8("ｄｏｎｅ"), "", U8("Ｄone"), "don e"} << "done"
+        << int(None) << QPoint(1, 1) << int(Next) << QPoint(2, 1) << 2 << 3 << false;
+    QTest::newRow("UTF-8: letters beyond the basic plane fold their case")
+        << int(Utf8) << Bytes{"", U8("\U00010400"), U8("\U00010428")}
+        << QStringLiteral("\U00010428") << int(None) << QPoint(1, 1) << int(Next) << QPoint(2, 1)
+        << 2 << 2 << false;
+    QTest::newRow("UTF-8: characters Shift-JIS lacks")
+        << int(Utf8) << Bytes{"", U8("費用€"), U8("♥ 😀 𠮷野家"), "", U8("😀"), ""}
+        << QStringLiteral("😀") << int(None) << QPoint(1, 1) << int(Next) << QPoint(2, 1) << 1 << 2
         << false;
+    // In UTF-8 no character's bytes lie inside another's, but a cell of a file may hold
+    // bytes that start no character: they match nothing, and never hide the character
+    // after them. E3 81 is あ cut short, 81 82 its last two bytes alone.
+    QTest::newRow("UTF-8: あ after a cut-off character, byte for byte")
+        << int(Utf8) << Bytes{"", QByteArray("\xE3\x81\xE3\x81\x82"), QByteArray("\x81\x82")}
+        << QStringLiteral("あ") << int(Both) << QPoint(2, 1) << int(Next) << QPoint(1, 1) << 1 << 1
+        << true;
+    QTest::newRow("UTF-8: あ after a cut-off character, folded")
+        << int(Utf8) << Bytes{"", QByteArray("\xE3\x81\xE3\x81\x82"), QByteArray("\x81\x82")}
+        << QStringLiteral("あ") << int(None) << QPoint(2, 1) << int(Next) << QPoint(1, 1) << 1 << 1
+        << true;
+    QTest::newRow("UTF-8: the replacement mark is not broken bytes")
+        << int(Utf8) << Bytes{"", QByteArray("\xE3\x81"), QByteArray("\xFF\xC0\xAF")}
+        << QStringLiteral("\uFFFD") << int(None) << QPoint(1, 1) << int(Next) << none << 0 << 0
+        << false;
+    QTest::newRow("UTF-8: a Shift-JIS query's bytes are not looked for")
+        // 83 5C is ソ in Shift-JIS; in UTF-8 they are a stray byte and a backslash.
+        << int(Utf8) << Bytes{"", QByteArray("\x83\x5C"), U8("ソ")} << QStringLiteral("ソ")
+        << int(Both) << QPoint(1, 1) << int(Next) << QPoint(2, 1) << 1 << 1 << false;
+    QTest::newRow("UTF-8: a backslash after a stray byte is a backslash")
+        << int(Utf8) << Bytes{"", QByteArray("\x83\x5C"), U8("ソ")} << "\\" << int(None)
+        << QPoint(2, 1) << int(Next) << QPoint(1, 1) << 1 << 1 << true;
+
+    QTest::newRow("unstorable query finds nothing")
+        << int(Sjis) << Bytes{"", "?", "\x80"} << QStringLiteral("€") << int(None) << QPoint(1, 1)
+        << int(Next) << none << 0 << 0 << false;
+    QTest::newRow("empty query finds nothing")
+        << int(Sjis) << Bytes{"", "x", ""} << "" << int(None) << QPoint(1, 1) << int(Next) << none
+        << 0 << 0 << false;
 }
 
 void FindMatchTest::search() {
+    QFETCH(int, encoding);
     QFETCH(Bytes, cells);
     QFETCH(QString, query);
     QFETCH(int, distinct);
@@ -172,7 +261,7 @@ void FindMatchTest::search() {
 
     const CellTable log = Log(cells);
     const FindOptions options{(distinct & Case) != 0, (distinct & Width) != 0};
-    CellSearch search(CellMatcher(query, options), start.x(), start.y(),
+    CellSearch search(CellMatcher(query, options, TextEncoding(encoding)), start.x(), start.y(),
                       way == Next ? CellSearch::Direction::Forward
                                   : CellSearch::Direction::Backward);
     const FindResult result = search.Run(log);
@@ -186,21 +275,30 @@ void FindMatchTest::search() {
 }
 
 void FindMatchTest::queryStates_data() {
+    QTest::addColumn<int>("encoding");
     QTest::addColumn<QString>("query");
     QTest::addColumn<int>("state");
-    QTest::newRow("empty") << QString() << int(CellMatcher::Status::Empty);
-    QTest::newRow("euro sign") << QStringLiteral("費用€") << int(CellMatcher::Status::Unstorable);
+    QTest::newRow("empty") << int(Sjis) << QString() << int(CellMatcher::Status::Empty);
+    QTest::newRow("euro sign") << int(Sjis) << QStringLiteral("費用€")
+                               << int(CellMatcher::Status::Unstorable);
     QTest::newRow("beyond the basic plane")
-        << QStringLiteral("日記🗒") << int(CellMatcher::Status::Unstorable);
+        << int(Sjis) << QStringLiteral("日記🗒") << int(CellMatcher::Status::Unstorable);
     QTest::newRow("the JIS form of the wave dash")
-        << QStringLiteral("10\u301C12") << int(CellMatcher::Status::Ready);
-    QTest::newRow("NEC special") << QStringLiteral("㈱") << int(CellMatcher::Status::Ready);
+        << int(Sjis) << QStringLiteral("10\u301C12") << int(CellMatcher::Status::Ready);
+    QTest::newRow("NEC special") << int(Sjis) << QStringLiteral("㈱")
+                                 << int(CellMatcher::Status::Ready);
+    QTest::newRow("UTF-8: empty") << int(Utf8) << QString() << int(CellMatcher::Status::Empty);
+    QTest::newRow("UTF-8: euro sign")
+        << int(Utf8) << QStringLiteral("費用€") << int(CellMatcher::Status::Ready);
+    QTest::newRow("UTF-8: beyond the basic plane")
+        << int(Utf8) << QStringLiteral("日記🗒") << int(CellMatcher::Status::Ready);
 }
 
 void FindMatchTest::queryStates() {
+    QFETCH(int, encoding);
     QFETCH(QString, query);
     QFETCH(int, state);
-    const CellMatcher matcher(query, {});
+    const CellMatcher matcher(query, {}, TextEncoding(encoding));
     QCOMPARE(int(matcher.State()), state);
     if (matcher.State() == CellMatcher::Status::Unstorable)
         QVERIFY(!matcher.Matches("?"));
@@ -208,13 +306,58 @@ void FindMatchTest::queryStates() {
 
 // The quick scans and the byte compare must never drop a cell the plain folding finds:
 // random cells of awkward bytes against queries of characters that fold in every way.
+void FindMatchTest::quickScanAgreesWithFoldingEveryCell_data() {
+    QTest::addColumn<int>("encoding");
+    QTest::addColumn<Bytes>("pieces");
+    QTest::newRow("Shift-JIS") << int(Sjis)
+                               << Bytes{
+                                      "a",        "A",        "\\",       "@",        "~",
+                                      " ",        "9",        Sj("ａ"),   Sj("Ａ"),   Sj("９"),
+                                      "\x83",     "\x83\x5C", "\x95\x5C", "\x83\x40", "\xB6",
+                                      "\xDE",     "\xB6\xDE", Sj("ガ"),   Sj("カ"),   Sj("が"),
+                                      Sj("資料"), "\x81",     "\xFC\xFC", Sj("＼"),   "\x81\x7E",
+                                      "\x80",     "\xFD",
+                                  };
+    // Cut-off and stray bytes, overlong and surrogate forms beside the characters.
+    QTest::newRow("UTF-8") << int(Utf8)
+                           << Bytes{
+                                  "a",
+                                  "A",
+                                  "\\",
+                                  "@",
+                                  " ",
+                                  "9",
+                                  U8("ａ"),
+                                  U8("Ａ"),
+                                  U8("９"),
+                                  "\xE3",
+                                  "\xE3\x81",
+                                  "\x81",
+                                  "\xBD",
+                                  U8("ｶ"),
+                                  U8("ﾞ"),
+                                  U8("ｶﾞ"),
+                                  "\xEF\xBE",
+                                  U8("ガ"),
+                                  U8("カ"),
+                                  U8("が"),
+                                  U8("資料"),
+                                  U8("＼"),
+                                  U8("😀"),
+                                  "\xF0\x9F",
+                                  "\xC0\xAF",
+                                  "\xED\xA0\x80",
+                                  U8("\U00010400"),
+                                  U8("\U00010428"),
+                                  U8("é"),
+                                  U8("É"),
+                              };
+}
+
 void FindMatchTest::quickScanAgreesWithFoldingEveryCell() {
-    const QList<QByteArray> pieces = {
-        "a",      "A",        "\\",       "@",        "~",        " ",        "9",
-        Sj("ａ"), Sj("Ａ"),   Sj("９"),   "\x83",     "\x83\x5C", "\x95\x5C", "\x83\x40",
-        "\xB6",   "\xDE",     "\xB6\xDE", Sj("ガ"),   Sj("カ"),   Sj("が"),   Sj("資料"),
-        "\x81",   "\xFC\xFC", Sj("＼"),   "\x81\x7E", "\x80",     "\xFD",
-    };
+    QFETCH(int, encoding);
+    QFETCH(Bytes, pieces);
+    const auto textEncoding = TextEncoding(encoding);
     const QStringList queries = {"a",
                                  "A",
                                  "\\",
@@ -227,7 +370,10 @@ void FindMatchTest::quickScanAgreesWithFoldingEveryCell() {
                                  QStringLiteral("ソ"),
                                  QStringLiteral("a\\a"),
                                  QStringLiteral("ﾞ"),
-                                 QStringLiteral("９ａ")};
+                                 QStringLiteral("９ａ"),
+                                 QStringLiteral("😀"),
+                                 QStringLiteral("\U00010428"),
+                                 QStringLiteral("É")};
     std::mt19937 random(20240501);
     QList<QByteArray> cells;
     for (int round = 0; round < 3000; ++round) {
@@ -241,11 +387,15 @@ void FindMatchTest::quickScanAgreesWithFoldingEveryCell() {
     for (const QString& query : queries) {
         for (int distinct = 0; distinct < 4; ++distinct) {
             const FindOptions options{(distinct & Case) != 0, (distinct & Width) != 0};
-            const CellMatcher matcher(query, options);
-            const std::vector<uint16_t> wanted =
-                CellMatcher::Canonical(cp932::Bytes(query), options);
+            const CellMatcher matcher(query, options, textEncoding);
+            if (matcher.State() != CellMatcher::Status::Ready)
+                continue; // beyond Shift-JIS: nothing to compare
+            const QByteArray queryBytes = encoding == Utf8 ? U8(query) : Sj(query);
+            const std::vector<uint32_t> wanted =
+                CellMatcher::Canonical(View(queryBytes), options, textEncoding);
             for (const QByteArray& cell : cells) {
-                const std::vector<uint16_t> text = CellMatcher::Canonical(View(cell), options);
+                const std::vector<uint32_t> text =
+                    CellMatcher::Canonical(View(cell), options, textEncoding);
                 const bool expected = std::search(text.begin(), text.end(), wanted.begin(),
                                                   wanted.end()) != text.end();
                 if (matcher.Matches(View(cell)) != expected)
@@ -265,7 +415,7 @@ void FindMatchTest::stepsEndAtTheDeadlineAndGoOn() {
     for (int i = 0; i < 3000; ++i)
         cells << "" << (i == 2990 ? Sj("会議") : QByteArray("x")) << "";
     const CellTable log = Log(cells);
-    CellSearch search(CellMatcher(QStringLiteral("会議"), {}), 1, 1,
+    CellSearch search(CellMatcher(QStringLiteral("会議"), {}, TextEncoding::Cp932), 1, 1,
                       CellSearch::Direction::Forward);
     // A deadline already past still reads a first batch of rows, and stops there.
     QVERIFY(!search.Step(log, CellSearch::Clock::now()));

@@ -1,5 +1,6 @@
 // Rendering the log as plain aligned text or HTML table rows.
 
+#include "export/DisplayWidth.h"
 #include "export/TextExport.h"
 #include "platform/DateTime.h"
 #include "platform/Errors.h"
@@ -26,6 +27,10 @@ QByteArray B(std::string_view s) {
 
 QByteArray J(const QString& text) {
     return B(cp932::Bytes(text));
+}
+
+QByteArray U8(const QString& text) {
+    return text.toUtf8();
 }
 
 QByteArray Blanks(int n) {
@@ -66,9 +71,10 @@ CellTable ExampleGrid() {
 }
 
 QByteArrayList Render(const GridCells& grid, const ExportSettings& settings,
-                      const FormatSettings& fs = ShortYear()) {
+                      const FormatSettings& fs = ShortYear(),
+                      TextEncoding encoding = TextEncoding::Cp932) {
     TLightStrings out;
-    RenderExport(grid, settings, fs, kYear, out);
+    RenderExport(grid, settings, encoding, fs, kYear, out);
     return Lines(out);
 }
 
@@ -112,6 +118,10 @@ private slots:
     void workedExample_data();
     void workedExample();
     void vectorGetsTheSameLines();
+    void utf8Log_data();
+    void utf8Log();
+    void utf8Columns_data();
+    void utf8Columns();
 
     void everyLayout_data();
     void everyLayout();
@@ -120,6 +130,7 @@ private slots:
     void widthsCountBytes();
     void blankFillsKeepTheirSizeWithLongerDates();
     void dateWithoutTimeShowsMidnight();
+    void twelveHourTimeGetsNoLeadingBlank_data();
     void twelveHourTimeGetsNoLeadingBlank();
     void shortTimeGetsNoLeadingBlank();
     void readsTheLogColumnAtMostTwice_data();
@@ -138,32 +149,55 @@ void TestTextExport::logFieldsPadToTheLongest_data() {
     // writes it, before the separator.
     QTest::addColumn<QByteArrayList>("logs");
     QTest::addColumn<QByteArrayList>("padded");
+    QTest::addColumn<int>("encoding");
+    const int sjis = int(TextEncoding::Cp932);
+    const int utf8 = int(TextEncoding::Utf8);
 
     QTest::newRow("pads") << QByteArrayList{B("ab"), B("abcde")}
-                          << QByteArrayList{B("ab   "), B("abcde")};
+                          << QByteArrayList{B("ab   "), B("abcde")} << sjis;
     QTest::newRow("exact") << QByteArrayList{B("abc"), B("xyz")}
-                           << QByteArrayList{B("abc"), B("xyz")};
+                           << QByteArrayList{B("abc"), B("xyz")} << sjis;
     QTest::newRow("the longest is never shortened")
-        << QByteArrayList{B("abcd"), B("a")} << QByteArrayList{B("abcd"), B("a   ")};
+        << QByteArrayList{B("abcd"), B("a")} << QByteArrayList{B("abcd"), B("a   ")} << sjis;
     QTest::newRow("empty") << QByteArrayList{B(""), B("abcd")}
-                           << QByteArrayList{B("    "), B("abcd")};
+                           << QByteArrayList{B("    "), B("abcd")} << sjis;
     QTest::newRow("all empty: zero width")
-        << QByteArrayList{B(""), B("")} << QByteArrayList{B(""), B("")};
+        << QByteArrayList{B(""), B("")} << QByteArrayList{B(""), B("")} << sjis;
     QTest::newRow("double-byte counts two")
         << QByteArrayList{J(QStringLiteral("会議")), B("abcdef")}
-        << QByteArrayList{J(QStringLiteral("会議")) + "  ", B("abcdef")};
+        << QByteArrayList{J(QStringLiteral("会議")) + "  ", B("abcdef")} << sjis;
     QTest::newRow("trailing blanks kept")
-        << QByteArrayList{B(" a "), B("abcd")} << QByteArrayList{B(" a  "), B("abcd")};
+        << QByteArrayList{B(" a "), B("abcd")} << QByteArrayList{B(" a  "), B("abcd")} << sjis;
+
+    // A UTF-8 log pads by the columns its texts take on screen, not by their bytes.
+    QTest::newRow("UTF-8: a Japanese character takes two columns")
+        << QByteArrayList{U8(QStringLiteral("会議")), B("abcdef")}
+        << QByteArrayList{U8(QStringLiteral("会議")) + "  ", B("abcdef")} << utf8;
+    QTest::newRow("UTF-8: the longest by columns, not bytes")
+        << QByteArrayList{U8(QStringLiteral("会議会議")), B("abcdefg")}
+        << QByteArrayList{U8(QStringLiteral("会議会議")), B("abcdefg ")} << utf8;
+    QTest::newRow("UTF-8: half-width katakana takes one column")
+        << QByteArrayList{U8(QStringLiteral("ｶﾞｽ")), B("abcde")}
+        << QByteArrayList{U8(QStringLiteral("ｶﾞｽ")) + "  ", B("abcde")} << utf8;
+    QTest::newRow("UTF-8: an emoji takes two columns")
+        << QByteArrayList{U8(QStringLiteral("😀ok")), B("abcde")}
+        << QByteArrayList{U8(QStringLiteral("😀ok")) + " ", B("abcde")} << utf8;
+    QTest::newRow("UTF-8: a combining mark takes none")
+        << QByteArrayList{U8(QStringLiteral("e\u0301")), B("abc")}
+        << QByteArrayList{U8(QStringLiteral("e\u0301")) + "  ", B("abc")} << utf8;
+    QTest::newRow("UTF-8: a byte that starts no character takes one")
+        << QByteArrayList{B("\xFFx"), B("abcd")} << QByteArrayList{B("\xFFx  "), B("abcd")} << utf8;
 }
 
 void TestTextExport::logFieldsPadToTheLongest() {
     QFETCH(QByteArrayList, logs);
     QFETCH(QByteArrayList, padded);
+    QFETCH(int, encoding);
     CellTable grid = Grid({{B(" "), logs[0], B("m")}, {B(" "), logs[1], B("m")}});
     QByteArrayList expected;
     for (const QByteArray& field : padded)
         expected << field + B("    m");
-    QCOMPARE(Render(grid, Settings(1, 4, false)), expected);
+    QCOMPARE(Render(grid, Settings(1, 4, false), ShortYear(), TextEncoding(encoding)), expected);
 }
 
 void TestTextExport::workedExample_data() {
@@ -210,10 +244,71 @@ void TestTextExport::workedExample() {
     QCOMPARE(Render(grid, Settings(dateMode, breakMode, table, blankLine)), lines);
 }
 
+// A UTF-8 log's lines are UTF-8 bytes, its Log column padded by the columns on screen:
+// 会議 four, ｶﾞｽ代😀 seven (three half-width katakana, a kanji, an emoji), Callback eight.
+void TestTextExport::utf8Log_data() {
+    QTest::addColumn<bool>("table");
+    QTest::addColumn<QByteArrayList>("lines");
+    QTest::newRow("plain") << false
+                           << QByteArrayList{
+                                  B("01/05/03  9:05:03    \xE4\xBC\x9A\xE8\xAD\xB0        room-12"),
+                                  B("01/05/03 18:00:00    \xEF\xBD\xB6\xEF\xBE\x9E\xEF\xBD\xBD"
+                                    "\xE4\xBB\xA3\xF0\x9F\x98\x80     \xE6\xB8\x88"),
+                                  B("                     Callback    ")};
+    QTest::newRow("table")
+        << true
+        << QByteArrayList{B("<TABLE BORDER=2>"),
+                          B("<TR><TD>01/05/03  9:05:03</TD><TD>\xE4\xBC\x9A\xE8\xAD\xB0</TD>"
+                            "<TD>room-12</TD></TR>"),
+                          B("<TR><TD>01/05/03 18:00:00</TD><TD>\xEF\xBD\xB6\xEF\xBE\x9E\xEF\xBD\xBD"
+                            "\xE4\xBB\xA3\xF0\x9F\x98\x80</TD><TD>\xE6\xB8\x88</TD></TR>"),
+                          B("<TR><TD></TD><TD>Callback</TD><TD></TD></TR>"), B("</TABLE>")};
+}
+
+void TestTextExport::utf8Log() {
+    QFETCH(bool, table);
+    QFETCH(QByteArrayList, lines);
+    const CellTable grid =
+        Grid({{B("01/05/03 9:05:03"), U8(QStringLiteral("会議")), B("room-12")},
+              {B("01/05/03 18:00:00"), U8(QStringLiteral("ｶﾞｽ代😀")), U8(QStringLiteral("済"))},
+              {B(" "), B("Callback"), B("")}});
+    QCOMPARE(Render(grid, Settings(3, 4, table), ShortYear(), TextEncoding::Utf8), lines);
+}
+
+void TestTextExport::utf8Columns_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("columns");
+    QTest::newRow("ASCII") << B("room-12") << 7;
+    QTest::newRow("hiragana and kanji") << B("\xE3\x81\x82\xE4\xBC\x9A") << 4; // あ会
+    QTest::newRow("half-width katakana and its mark") << B("\xEF\xBD\xB6\xEF\xBE\x9E") << 2; // ｶﾞ
+    QTest::newRow("full-width letter") << B("\xEF\xBC\xA1") << 2;                            // Ａ
+    QTest::newRow("wave dash") << B("\xE3\x80\x9C") << 2;                                    // 〜
+    QTest::newRow("kanji beyond the basic plane") << B("\xF0\xA0\xAE\xB7") << 2;             // 𠮷
+    QTest::newRow("emoji") << B("\xF0\x9F\x98\x80") << 2;                                    // 😀
+    QTest::newRow("hot beverage, shown as a picture") << B("\xE2\x98\x95") << 2;             // ☕
+    QTest::newRow("heart suit, shown as text") << B("\xE2\x99\xA5") << 1;                    // ♥
+    QTest::newRow("hangul syllable") << B("\xEA\xB0\x80") << 2;                              // 가
+    QTest::newRow("e and a combining acute") << B("e\xCC\x81") << 1;
+    QTest::newRow("combining voiced mark") << B("\xE3\x81\x8B\xE3\x82\x99") << 2; // が
+    QTest::newRow("zero-width joiner") << B("\xE2\x80\x8D") << 0;
+    QTest::newRow("cut-off character and a stray byte, a mark each byte")
+        << B("\xE3\x81x\x82") << 4;
+}
+
+void TestTextExport::utf8Columns() {
+    QFETCH(QByteArray, text);
+    QFETCH(int, columns);
+    QCOMPARE(displaywidth::Utf8Columns(std::string_view(text.constData(), text.size())),
+             size_t(columns));
+    QCOMPARE(
+        displaywidth::Columns(std::string_view(text.constData(), text.size()), TextEncoding::Cp932),
+        size_t(text.size()));
+}
+
 void TestTextExport::vectorGetsTheSameLines() {
     const CellTable grid = ExampleGrid();
     std::vector<std::string> out;
-    RenderExport(grid, ExportSettings(), ShortYear(), kYear, out);
+    RenderExport(grid, ExportSettings(), TextEncoding::Cp932, ShortYear(), kYear, out);
     QCOMPARE(out.size(), size_t(2));
     QCOMPARE(B(out[0]),
              B("01/05/03  9:05:03    ") + J(QStringLiteral("会議")) + B("        room-12"));
@@ -413,14 +508,28 @@ void TestTextExport::dateWithoutTimeShowsMidnight() {
     QCOMPARE(Render(grid, Settings(2, 4, false)), QByteArrayList{B("01/05/03    a    m")});
 }
 
+// The markers are written in the log's encoding, and read in it from a Date cell.
+void TestTextExport::twelveHourTimeGetsNoLeadingBlank_data() {
+    QTest::addColumn<int>("encoding");
+    QTest::addColumn<QByteArray>("morning");
+    QTest::addColumn<QByteArray>("afternoon");
+    QTest::newRow("Shift-JIS") << int(TextEncoding::Cp932) << QByteArray("\x8C\xDF\x91\x4F")
+                               << QByteArray("\x8C\xDF\x8C\xE3");
+    QTest::newRow("UTF-8") << int(TextEncoding::Utf8) << QByteArray("\xE5\x8D\x88\xE5\x89\x8D")
+                           << QByteArray("\xE5\x8D\x88\xE5\xBE\x8C");
+}
+
 void TestTextExport::twelveHourTimeGetsNoLeadingBlank() {
+    QFETCH(int, encoding);
+    QFETCH(QByteArray, morning);
+    QFETCH(QByteArray, afternoon);
     FormatSettings fs = ShortYear();
     fs.LongTimeFormat = "h:mm:ss AMPM";
-    const CellTable grid =
-        Grid({{B("01/05/03 9:05:03"), B("a"), B("")}, {B("01/05/03 18:00:00"), B("b"), B("")}});
-    QCOMPARE(Render(grid, Settings(3, 3, false), fs),
-             (QByteArrayList{B("01/05/03 9:05:03 ") + J(QStringLiteral("午前")), B("a"), B(""),
-                             B("01/05/03 6:00:00 ") + J(QStringLiteral("午後")), B("b"), B("")}));
+    const CellTable grid = Grid({{B("01/05/03 9:05:03"), B("a"), B("")},
+                                 {B("01/05/03 6:00:00 ") + afternoon, B("b"), B("")}});
+    QCOMPARE(Render(grid, Settings(3, 3, false), fs, TextEncoding(encoding)),
+             (QByteArrayList{B("01/05/03 9:05:03 ") + morning, B("a"), B(""),
+                             B("01/05/03 6:00:00 ") + afternoon, B("b"), B("")}));
 }
 
 void TestTextExport::shortTimeGetsNoLeadingBlank() {
@@ -504,7 +613,8 @@ void TestTextExport::rejectedStampStopsDatedModes() {
                                  {B("01/05/04 10:00:00"), B("c"), B("o")}});
     TLightStrings out;
     try {
-        RenderExport(grid, Settings(dateMode, 4, table), ShortYear(), kYear, out);
+        RenderExport(grid, Settings(dateMode, 4, table), TextEncoding::Cp932, ShortYear(), kYear,
+                     out);
         QFAIL("the stamp was accepted");
     } catch (const EConvertError& e) {
         QCOMPARE(B(e.Message()), J(QStringLiteral("' next week ' は日付または時刻ではありません")));
@@ -524,7 +634,7 @@ void TestTextExport::appendsToWhatTheListHolds() {
     const CellTable grid = Grid({{B(""), B("a"), B("m")}});
     TLightStrings out;
     out.Add("kept");
-    RenderExport(grid, Settings(1, 4, false), ShortYear(), kYear, out);
+    RenderExport(grid, Settings(1, 4, false), TextEncoding::Cp932, ShortYear(), kYear, out);
     QCOMPARE(Lines(out), (QByteArrayList{B("kept"), B("a    m")}));
 }
 

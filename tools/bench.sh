@@ -53,12 +53,16 @@ python3 "$here/bench/compare.py" table "$work" "${sizes[@]}"
 
 # The find bar on the largest log, whose last entry alone holds the text looked for,
 # beside grep on the same file; grep runs before and after the program, each side keeping
-# its best figures.
+# its best figures. Then the same log written in UTF-8, searched alike.
 findlog=$work/find.csv
 quiet "$bench" generate-find "${sizes[-1]}" "$findlog"
 python3 "$here/bench/compare.py" grep "$findlog" >> "$work/grep.tsv"
 quiet "$bench" find "$findlog" 5 > "$work/find.tsv"
 python3 "$here/bench/compare.py" grep "$findlog" >> "$work/grep.tsv"
+quiet "$bench" generate-find "${sizes[-1]}" "$findlog" utf8
+python3 "$here/bench/compare.py" grep "$findlog" utf8 >> "$work/grep-utf8.tsv"
+quiet "$bench" find "$findlog" 5 utf8 > "$work/find-utf8.tsv"
+python3 "$here/bench/compare.py" grep "$findlog" utf8 >> "$work/grep-utf8.tsv"
 rm -f "$findlog"
 echo
 python3 "$here/bench/compare.py" find-table "$work"

@@ -1,0 +1,126 @@
+#include "find/Utf8Folding.h"
+
+#include <QChar>
+#include <QString>
+#include <algorithm>
+#include <memory>
+#include <mutex>
+
+namespace utf8fold {
+
+namespace {
+
+std::unique_ptr<Table> BuildTable(FindOptions options) {
+    auto table = std::make_unique<Table>();
+    for (uint32_t c = 0; c < 0x10000; ++c)
+        table->canon[c] = FoldChar(static_cast<char16_t>(c), options);
+    table->foldCase = !options.matchCase;
+    if (!options.matchWidth) {
+        table->compose = true;
+        const char16_t marks[2] = {0xFF9E, 0xFF9F};
+        for (char16_t k = kFirstHalfKana; k <= kLastHalfKana; ++k) {
+            for (size_t m = 0; m < 2; ++m) {
+                const QString pair = QString(QChar(k)) + QChar(marks[m]);
+                const QString wide = pair.normalized(QString::NormalizationForm_KC);
+                if (wide.size() == 1)
+                    table->composed[k - kFirstHalfKana][m] =
+                        FoldChar(wide.at(0).unicode(), options);
+            }
+        }
+    }
+    return table;
+}
+
+} // namespace
+
+const Table& TableFor(FindOptions options) {
+    static std::once_flag once[4];
+    static std::unique_ptr<Table> tables[4];
+    const int index = (options.matchCase ? 1 : 0) | (options.matchWidth ? 2 : 0);
+    std::call_once(once[index], [&] { tables[index] = BuildTable(options); });
+    return *tables[index];
+}
+
+uint32_t LowerBeyond(uint32_t c) {
+    return QChar::toLower(static_cast<char32_t>(c));
+}
+
+void Append(std::string& out, uint32_t c) {
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | c >> 6));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | c >> 12));
+        out.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | c >> 18));
+        out.push_back(static_cast<char>(0x80 | (c >> 12 & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+std::vector<std::vector<std::string>> Forms(const Table& t, const std::vector<uint32_t>& codes,
+                                            size_t most) {
+    std::vector<std::vector<std::string>> forms(codes.size());
+    auto addForm = [&](uint32_t code, const std::string& bytes) {
+        for (size_t k = 0; k < codes.size(); ++k) {
+            if (codes[k] == code && forms[k].size() <= most)
+                forms[k].push_back(bytes);
+        }
+    };
+    // Only the code points that fold to one of the query's are looked at closely.
+    std::vector<bool> wanted(0x10000);
+    for (uint32_t code : codes) {
+        if (code < 0x10000)
+            wanted[code] = true;
+    }
+    std::string bytes;
+    for (uint32_t c = 0; c < 0x10000; ++c) {
+        if ((c >= 0xD800 && c <= 0xDFFF) || !wanted[t.canon[c]])
+            continue;
+        bytes.clear();
+        Append(bytes, c);
+        addForm(t.canon[c], bytes);
+    }
+    if (t.compose) {
+        for (char16_t k = kFirstHalfKana; k <= kLastHalfKana; ++k) {
+            for (uint32_t m = 0; m < 2; ++m) {
+                const uint16_t code = t.composed[k - kFirstHalfKana][m];
+                if (code == 0 || !wanted[code])
+                    continue;
+                bytes.clear();
+                Append(bytes, k);
+                Append(bytes, 0xFF9E + m);
+                addForm(code, bytes);
+            }
+        }
+    }
+    // Beyond the plane only case folds: a code's forms are itself and its capitals.
+    for (size_t k = 0; k < codes.size(); ++k) {
+        const uint32_t code = codes[k];
+        if (code < 0x10000 || code >= kInvalid)
+            continue;
+        std::vector<uint32_t> spellings{code};
+        if (t.foldCase) {
+            for (uint32_t other : {static_cast<uint32_t>(QChar::toUpper(char32_t(code))),
+                                   static_cast<uint32_t>(QChar::toTitleCase(char32_t(code)))}) {
+                if (LowerBeyond(other) == code &&
+                    std::find(spellings.begin(), spellings.end(), other) == spellings.end())
+                    spellings.push_back(other);
+            }
+        }
+        for (uint32_t c : spellings) {
+            bytes.clear();
+            Append(bytes, c);
+            if (forms[k].size() <= most)
+                forms[k].push_back(bytes);
+        }
+    }
+    return forms;
+}
+
+} // namespace utf8fold
