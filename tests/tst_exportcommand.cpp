@@ -328,8 +328,7 @@ void ExportCommandTest::utf8LogExportsInItsEncoding() {
     w->SetFormatSettings(ShortYear());
     dialogs.AnswerFile(log);
     w->Open1->Click();
-    if (w->LogEncoding() != TextEncoding::Utf8)
-        QSKIP("this build reads every log as Shift-JIS");
+    QCOMPARE(w->LogEncoding(), TextEncoding::Utf8);
     if (table)
         w->mnTable->Click();
     const QString out = dir.filePath(QStringLiteral("utf8.txt"));

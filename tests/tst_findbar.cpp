@@ -414,8 +414,7 @@ void FindBarTest::utf8LogIsSearchedByItsCharacters() {
     ScriptedDialogs dialogs;
     dialogs.AnswerFile(log);
     w->sbFileOpen->click();
-    if (w->LogEncoding() != TextEncoding::Utf8)
-        QSKIP("this build reads every log as Shift-JIS");
+    QCOMPARE(w->LogEncoding(), TextEncoding::Utf8);
     w->FindBar1->Open();
     w->FindBar1->CaseBox->setChecked(matchCase);
     w->FindBar1->WidthBox->setChecked(matchWidth);

@@ -358,6 +358,8 @@ private slots:
         QCOMPARE(w->ChangeCount(), 0);
         QCOMPARE(Rows(*w->SG1),
                  (QStringList{QStringLiteral("デート|ログ|メモ"), QStringLiteral("||")}));
+        // The record's own thread deletes it.
+        w->Recovery()->WaitForDisk();
         QCOMPARE(Entries(State()), QStringList{});
     }
 
