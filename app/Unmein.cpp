@@ -11,6 +11,7 @@
 #include "platform/text/Cp932.h"
 #include "platform/text/DrawText.h"
 #include "platform/text/Fonts.h"
+#include "platform/text/TextCodec.h"
 #include "platform/widgets/FileDropPass.h"
 #include "platform/widgets/HeaderControl.h"
 #include "platform/widgets/MenuItem.h"
@@ -46,6 +47,12 @@ constexpr int kGridTop = 48;
 // under which black text stays clear.
 const QColor kFoundCellColor(255, 232, 120);
 constexpr int kGridHeight = 177;
+
+// The grid's header row, as comma text.
+const QString kColumnTitles = QStringLiteral("デート,ログ,メモ");
+// The header bar's mark for a UTF-8 log, and what a screen reader reads for it.
+const QString kUtf8Mark = QStringLiteral("UTF-8");
+const QString kUtf8MarkDescription = QStringLiteral("文字コード UTF-8");
 
 const QString kLogFilter =
     QStringLiteral("ログファイル(*.csv)|*.csv|テキスト(*.txt)|*.txt|旧ログファイル(*.qbk)|*.qbk");
@@ -241,7 +248,7 @@ void TFmMein::FormCreate(QObject*) {
     SG1->SetColWidth(0, 64);
     SG1->SetColWidth(1, 80);
     SG1->SetColWidth(2, 128);
-    SG1->SetRowCommaText(0, cp932::Bytes(QStringLiteral("デート,ログ,メモ")));
+    SG1->SetRowCommaText(0, cp932::Bytes(kColumnTitles));
     FUsedRows = 1;
     FChangeCount = 0;
     FWorkList = std::make_unique<TLightStrings>();
@@ -369,6 +376,7 @@ void TFmMein::OpenNamedLog(const QString& FileName) {
     file.bytes.Release();
     FLogIdentity = file.identity;
     FLogForm = reading.form;
+    ShowLogEncoding(FLogForm.encoding);
     FLeftOut = reading.leftOut;
     SetFileCommandsEnabled(true);
     SaveDialog1.FileName = OpenDialog1.FileName;
@@ -390,7 +398,29 @@ LogReading TFmMein::FillGridFromFile(std::string_view bytes) {
 }
 
 void TFmMein::ShowPath(const QString& fileName) {
-    HC1->SetSectionText(ShortenPath(fileName, HC1->fontMetrics(), kHeaderPathWidth));
+    FShownPath = fileName;
+    // The path leaves room for the mark of a UTF-8 log.
+    HC1->SetSectionText(
+        ShortenPath(fileName, HC1->fontMetrics(), kHeaderPathWidth - HC1->MarkWidth()));
+}
+
+void TFmMein::ShowLogEncoding(TextEncoding encoding) {
+    FLogForm.encoding = encoding;
+    SG1->SetEncoding(encoding);
+    {
+        // The header row is the program's text, not the log's: the recovery record keeps
+        // none of it.
+        const GridObserverPause titles(*SG1);
+        SG1->SetRowCommaText(
+            0, textcodec::Recode(cp932::Bytes(kColumnTitles), TextEncoding::Cp932, encoding));
+    }
+    if (encoding == TextEncoding::Utf8)
+        HC1->SetMark(kUtf8Mark, kUtf8MarkDescription);
+    else
+        HC1->SetMark(QString(), QString());
+    // The path shown takes the width the mark leaves it.
+    if (!FShownPath.isEmpty())
+        ShowPath(FShownPath);
 }
 
 void TFmMein::mnFileSaveClick(QObject*) {
@@ -444,7 +474,9 @@ void TFmMein::mnLogCloseClick(QObject*) {
     SetFileCommandsEnabled(false);
     FLogPath.clear();
     FLogIdentity = {};
+    // The empty log after a close is a new log, in the program's own form.
     FLogForm = {};
+    ShowLogEncoding(FLogForm.encoding);
     RecoveryClean(false);
     StartHistory(false);
 }
@@ -459,13 +491,18 @@ void TFmMein::ClearGrid() {
         SG1->SetCell(c, 1, {});
     FUsedRows = 1;
     HC1->SetSectionText(QString());
+    FShownPath.clear();
 }
 
 // ---- entries and rows ----
 
 void TFmMein::sbNewItemClick(QObject* Sender) {
-    const std::string stamp =
-        Sender == sbNewItem ? DateTimeToStr(FClock(), FFormatSettings) : std::string(" ");
+    // Formatted in the program's Shift-JIS (ASCII under the default settings), written
+    // in the log's encoding.
+    const std::string stamp = Sender == sbNewItem
+                                  ? textcodec::Recode(DateTimeToStr(FClock(), FFormatSettings),
+                                                      TextEncoding::Cp932, SG1->Encoding())
+                                  : std::string(" ");
     const int u = FUsedRows;
     std::string placeholderStamp = u == 1 ? std::string(SG1->Cell(0, 1)) : std::string();
     SG1->SetCell(0, u, stamp);
@@ -548,12 +585,13 @@ void TFmMein::SG1DrawCell(QPainter& Canvas, int Col, int Row, const QRect& Rect,
         Canvas.fillRect(Rect, kFoundCellColor);
     else
         Canvas.fillRect(Rect, Canvas.brush());
-    DrawBytesWordBreak(Canvas, Rect, SG1->Cell(Col, Row));
+    DrawBytesWordBreak(Canvas, Rect, SG1->Cell(Col, Row), SG1->Encoding());
 }
 
 void TFmMein::pmDateEditClick(QObject*) {
     const int row = SG1->Row();
-    const auto stamp = EditStamp(this, SG1->Cell(0, row), FFormatSettings, FClock().Year);
+    const auto stamp =
+        EditStamp(this, SG1->Cell(0, row), FFormatSettings, FClock().Year, SG1->Encoding());
     if (!stamp)
         return;
     std::string before(SG1->Cell(0, row));
@@ -624,11 +662,7 @@ void TFmMein::mnMakeTextClick(QObject* Sender) {
     RenderExport(*SG1, settings, encoding, FFormatSettings, FClock().Year, *FWorkList);
 
     if (Sender == sbClipBoard) {
-        const std::string_view text = FWorkList->Text();
-        QGuiApplication::clipboard()->setText(
-            encoding == TextEncoding::Utf8
-                ? QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))
-                : cp932::ToUnicode(text));
+        QGuiApplication::clipboard()->setText(textcodec::ToUnicode(FWorkList->Text(), encoding));
     } else {
         const QString opened = OpenDialog1.FileName;
         const QString earlier = SaveDialog1.FileName;

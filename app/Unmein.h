@@ -7,6 +7,7 @@
 #include "platform/DateTime.h"
 #include "platform/dialogs/FileDialog.h"
 #include "platform/files/PosixFile.h"
+#include "platform/text/TextEncoding.h"
 #include "storage/LeftOut.h"
 #include "storage/LogFileForm.h"
 #include "storage/LogReader.h"
@@ -63,6 +64,14 @@ public:
     // next start. Says once when no record can be kept.
     void OfferRecoveredLogs();
     recovery::LiveRecord* Recovery() const { return FRecovery.get(); }
+
+    // The log's cells are in encoding from now on (after an open, a save in an encoding,
+    // a close): the grid reads and writes its cells so, its header row is written so, and
+    // the header bar marks a UTF-8 log with 「UTF-8」 at its right end, which a screen
+    // reader reads as the bar's description. A Shift-JIS log shows no mark. The cells'
+    // bytes are the caller's: they must already be in encoding. It is the log's encoding
+    // from then on (LogEncoding).
+    void ShowLogEncoding(TextEncoding encoding);
 
     // Read-only views of the form's state, for tests and benchmarks.
     int ChangeCount() const { return FChangeCount; }
@@ -190,6 +199,8 @@ private:
     int FChangeCount = 0;
     std::string FEditBefore;
 
+    // The full name of the file the header bar shows shortened; empty when it shows none.
+    QString FShownPath;
     // The file last opened or saved, and what it was then; empty after a close.
     QString FLogPath;
     posixfile::FileIdentity FLogIdentity;

@@ -116,6 +116,7 @@ bool TFmMein::RestoreRecord(recovery::DeadRecord& record) {
     FLogPath = w.logPath;
     FLogIdentity = w.logIdentity;
     FLogForm = w.logForm;
+    ShowLogEncoding(FLogForm.encoding);
     FLeftOut = w.leftOut;
     // Nothing the user does from here takes the log back to a saved state by undo.
     FHistory.ClearUnsaved();

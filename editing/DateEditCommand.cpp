@@ -3,6 +3,7 @@
 #include "editing/UnDateEdit.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/text/Cp932.h"
+#include "platform/text/TextCodec.h"
 #include "platform/widgets/MaskEdit.h"
 
 #include <memory>
@@ -21,12 +22,16 @@ struct FormScope {
 } // namespace
 
 std::optional<std::string> EditStamp(QWidget* owner, std::string_view stamp,
-                                     const FormatSettings& fs, int currentYear) {
+                                     const FormatSettings& fs, int currentYear,
+                                     TextEncoding encoding) {
+    // The parser, its forms and its error text are Shift-JIS: a stamp of a UTF-8 log is
+    // read as the same characters there, and one it can't hold is no stamp anyway.
+    const std::string local = textcodec::Recode(stamp, encoding, TextEncoding::Cp932);
     std::string dateText;
     std::string timeText;
-    if (!cp932::TrimView(stamp).empty()) {
-        dateText = cp932::Trim(DateToStr(StrToDateTime(stamp, fs, currentYear), fs));
-        timeText = cp932::Trim(TimeToStr(StrToDateTime(stamp, fs, currentYear), fs));
+    if (!cp932::TrimView(local).empty()) {
+        dateText = cp932::Trim(DateToStr(StrToDateTime(local, fs, currentYear), fs));
+        timeText = cp932::Trim(TimeToStr(StrToDateTime(local, fs, currentYear), fs));
     }
 
     FormScope scope;
@@ -45,5 +50,5 @@ std::optional<std::string> EditStamp(QWidget* owner, std::string_view stamp,
     // form it was read from (a date alone, an hour with a leading zero).
     if (!shownDate.empty() && date == shownDate && time == shownTime)
         return std::string(stamp);
-    return date + ' ' + time;
+    return textcodec::Recode(date + ' ' + time, TextEncoding::Cp932, encoding);
 }

@@ -34,6 +34,8 @@ void Cp932DecodeTest::decodes_data() {
     QTest::newRow("lead byte before DEL") << QByteArray("\x81\x7f") << QStringLiteral("\uFFFD\x7f");
     QTest::newRow("lone lead byte, then a character")
         << QByteArray("\x81\x0d\x82\xa0") << QStringLiteral("\uFFFD\rあ");
+    QTest::newRow("unassigned code, then kanji")
+        << QByteArray("\x88\x40\x88\x9f\x89\xef") << QStringLiteral("\uFFFD亜会");
     QTest::newRow("control codes stay themselves")
         << QByteArray("\x1a\x1c\x7f\x82\xa0") << QStringLiteral("\x1a\x1c\x7fあ");
 }

@@ -6,6 +6,7 @@
 #include "platform/DateTime.h"
 #include "platform/Errors.h"
 #include "platform/text/Cp932.h"
+#include "platform/text/TextCodec.h"
 #include "platform/widgets/MaskEdit.h"
 #include "support/ScriptedDialogs.h"
 
@@ -28,6 +29,12 @@ FormatSettings Settings(const QString& name) {
         fs.LongTimeFormat = "HH:mm:ss";
     }
     return fs;
+}
+
+// "utf8" stands for the default settings on a UTF-8 log; every other name is a
+// Shift-JIS log's.
+TextEncoding LogEncoding(const QString& name) {
+    return name == QLatin1String("utf8") ? TextEncoding::Utf8 : TextEncoding::Cp932;
 }
 
 // Sends keys to a field; "\b" stands for Backspace and "\x7f" for Delete.
@@ -529,6 +536,17 @@ void TestDateEdit::editStamp_data() {
         << "default" << QByteArray(" ") << L{"current", "cancel"} << L{"current"} << L{} << false
         << QByteArray();
 
+    // A UTF-8 log's stamps are ASCII as a Shift-JIS log's are: read and written alike.
+    QTest::newRow("UTF-8 log: untouched stamp given back")
+        << "utf8" << QByteArray("2026/12/14 9:05:03") << L{"fields", "ok"}
+        << L{"2026/12/14| 9:05:03"} << L{} << true << QByteArray("2026/12/14 9:05:03");
+    QTest::newRow("UTF-8 log: date changed")
+        << "utf8" << QByteArray("2026/12/14 9:05:03") << L{"date=20261215", "ok"} << L{} << L{}
+        << true << QByteArray("2026/12/15 9:05:03");
+    QTest::newRow("UTF-8 log: unstamped entry")
+        << "utf8" << QByteArray(" ") << L{"date=20010512", "fields", "ok"}
+        << L{"2001/05/12|  :  :  "} << L{} << true << QByteArray("2001/05/12 ");
+
     QTest::newRow("yy: unstamped entry")
         << "yy" << QByteArray(" ") << L{"fields", "ok"} << L{"  /  /  |  :  :  "} << L{} << true
         << QByteArray(" ");
@@ -576,7 +594,7 @@ void TestDateEdit::editStamp() {
     });
 
     const std::optional<std::string> edited =
-        EditStamp(nullptr, stamp.toStdString(), Settings(settings), kYear);
+        EditStamp(nullptr, stamp.toStdString(), Settings(settings), kYear, LogEncoding(settings));
 
     QCOMPARE(seen, trace);
     QCOMPARE(edited.has_value(), confirmed);
@@ -616,6 +634,13 @@ void TestDateEdit::rejectedStampOpensNoDialog_data() {
     QTest::newRow("yy: no such month") << "yy"
                                        << "01/13/05"
                                        << "'01/13/05' は日付または時刻ではありません";
+    // The error names a UTF-8 log's stamp as it reads, a character Shift-JIS lacks as '?'.
+    QTest::newRow("UTF-8 log: a Japanese word") << "utf8"
+                                                << "メモ"
+                                                << "'メモ' は日付または時刻ではありません";
+    QTest::newRow("UTF-8 log: an emoji") << "utf8"
+                                         << "会議\U0001F600"
+                                         << "'会議?' は日付または時刻ではありません";
 }
 
 void TestDateEdit::rejectedStampOpensNoDialog() {
@@ -627,7 +652,8 @@ void TestDateEdit::rejectedStampOpensNoDialog() {
     sd.AnswerModal([](QDialog*) { return 1; });
     std::string thrown;
     try {
-        (void)EditStamp(nullptr, cp932::Bytes(stamp), Settings(settings), kYear);
+        (void)EditStamp(nullptr, *textcodec::FromUnicode(stamp, LogEncoding(settings)),
+                        Settings(settings), kYear, LogEncoding(settings));
     } catch (const EConvertError& e) {
         thrown = e.Message();
     }

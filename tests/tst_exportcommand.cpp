@@ -66,6 +66,8 @@ FormatSettings ShortYear() {
 }
 } // namespace
 
+Q_DECLARE_METATYPE(TextEncoding)
+
 class ExportCommandTest : public QObject {
     Q_OBJECT
 private slots:
@@ -74,6 +76,7 @@ private slots:
     void clicksKeepGroups_data();
     void clicksKeepGroups();
     void settingsChangeNothingElse();
+    void clipboardGetsRenderedText_data();
     void clipboardGetsRenderedText();
     void clipboardKeepsWhatFollowsALoneLeadByte();
     void fileExportProposesTxtAndRestoresDialog_data();
@@ -158,20 +161,34 @@ void ExportCommandTest::clipboardKeepsWhatFollowsALoneLeadByte() {
                             "</TABLE>\r\n"));
 }
 
+void ExportCommandTest::clipboardGetsRenderedText_data() {
+    QTest::addColumn<TextEncoding>("encoding");
+    QTest::addColumn<QString>("log"); // the first entry's Log text
+    QTest::newRow("Shift-JIS log") << TextEncoding::Cp932 << QStringLiteral("会議");
+    // The rendered lines hold the log's UTF-8 bytes; the clipboard gets their text.
+    QTest::newRow("UTF-8 log") << TextEncoding::Utf8 << QStringLiteral("会議♥\U0001F600");
+}
+
 void ExportCommandTest::clipboardGetsRenderedText() {
+    QFETCH(TextEncoding, encoding);
+    QFETCH(QString, log);
     ScriptedDialogs dialogs;
     auto w = MakeTestWindow();
     w->SetFormatSettings(ShortYear());
+    w->ShowLogEncoding(encoding);
     FillExample(*w);
+    SetCellText(*w->SG1, 1, 1, log);
     QGuiApplication::clipboard()->setText(QStringLiteral("earlier"));
     w->mnTable->Click();
     w->mnNonDate->Click();
     w->sbClipBoard->click();
     QCOMPARE(QGuiApplication::clipboard()->text(),
              QStringLiteral("<TABLE BORDER=2>\r\n"
-                            "<TR><TD>会議</TD><TD>room-12</TD></TR>\r\n"
-                            "<TR><TD>Callback</TD><TD></TD></TR>\r\n"
-                            "</TABLE>\r\n"));
+                            "<TR><TD>") +
+                 log +
+                 QStringLiteral("</TD><TD>room-12</TD></TR>\r\n"
+                                "<TR><TD>Callback</TD><TD></TD></TR>\r\n"
+                                "</TABLE>\r\n"));
     QCOMPARE(dialogs.asked().size(), size_t(0));
     QCOMPARE(w->WorkList().FCount(), 0);
     QCOMPARE(w->ChangeCount(), 2);

@@ -1,7 +1,8 @@
 // The window as a screen reader reads it through Qt's accessibility: the log grid as a
 // table with its column headers, its cells' texts and the current cell, the cell editor
 // as the editable text of its cell, the names of the image-only toolbar buttons and of
-// the header bar, and the events that tell a connected reader of moves and changes.
+// the header bar (and its mark of a UTF-8 log), and the events that tell a connected
+// reader of moves and changes. A UTF-8 log reads as a Shift-JIS log with the same texts.
 
 #include "AccessibilityEvents.h"
 #include "ScriptedDialogs.h"
@@ -70,9 +71,12 @@ QStringList ModelChanges(const AccessibilityEvents& recorded) {
 
 } // namespace
 
+Q_DECLARE_METATYPE(TextEncoding)
+
 class GridAccessibleTest : public QObject {
     Q_OBJECT
 private slots:
+    void gridIsTableWithColumnHeaders_data();
     void gridIsTableWithColumnHeaders();
     void cellTextDecoded_data();
     void cellTextDecoded();
@@ -84,6 +88,7 @@ private slots:
     void toolButtonsNamedByHint_data();
     void toolButtonsNamedByHint();
     void headerBarNamedByPath();
+    void headerBarMarksUtf8Log();
     void focusFollowsCurrentCell_data();
     void focusFollowsCurrentCell();
     void focusFollowsOpenEditor();
@@ -94,8 +99,16 @@ private slots:
     void openIsOneReset();
 };
 
+void GridAccessibleTest::gridIsTableWithColumnHeaders_data() {
+    QTest::addColumn<TextEncoding>("encoding");
+    QTest::newRow("Shift-JIS log") << TextEncoding::Cp932;
+    QTest::newRow("UTF-8 log") << TextEncoding::Utf8;
+}
+
 void GridAccessibleTest::gridIsTableWithColumnHeaders() {
+    QFETCH(TextEncoding, encoding);
     auto w = MakeTestWindow();
+    w->ShowLogEncoding(encoding);
     QAccessibleInterface* table = Table(*w);
     QVERIFY(table);
     QCOMPARE(table->role(), QAccessible::Table);
@@ -125,20 +138,34 @@ void GridAccessibleTest::gridIsTableWithColumnHeaders() {
 void GridAccessibleTest::cellTextDecoded_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("text");
-    QTest::newRow("ascii") << QByteArray("Call Bob") << QStringLiteral("Call Bob");
-    QTest::newRow("kanji") << QByteArray("\x89\xEF\x8B\x63") << QStringLiteral("会議");
-    QTest::newRow("wave dash") << QByteArray("\x81\x60") << QStringLiteral("～");
-    QTest::newRow("half-width kana") << QByteArray("\xB6\xC5") << QStringLiteral("ｶﾅ");
+    QTest::addColumn<TextEncoding>("encoding");
+    constexpr TextEncoding sjis = TextEncoding::Cp932;
+    constexpr TextEncoding utf8 = TextEncoding::Utf8;
+    QTest::newRow("ascii") << QByteArray("Call Bob") << QStringLiteral("Call Bob") << sjis;
+    QTest::newRow("kanji") << QByteArray("\x89\xEF\x8B\x63") << QStringLiteral("会議") << sjis;
+    QTest::newRow("wave dash") << QByteArray("\x81\x60") << QStringLiteral("～") << sjis;
+    QTest::newRow("half-width kana") << QByteArray("\xB6\xC5") << QStringLiteral("ｶﾅ") << sjis;
     // Bytes that are no Shift-JIS are shown, and read, as the replacement mark.
-    QTest::newRow("invalid") << QByteArray("a\x85\x40z") << QStringLiteral("a\uFFFDz");
-    QTest::newRow("ampersand") << QByteArray("R&D") << QStringLiteral("R&D");
-    QTest::newRow("empty") << QByteArray() << QString();
+    QTest::newRow("invalid") << QByteArray("a\x85\x40z") << QStringLiteral("a\uFFFDz") << sjis;
+    QTest::newRow("ampersand") << QByteArray("R&D") << QStringLiteral("R&D") << sjis;
+    QTest::newRow("empty") << QByteArray() << QString() << sjis;
+    QTest::newRow("UTF-8 kanji") << QByteArray("\xE4\xBC\x9A\xE8\xAD\xB0") << QStringLiteral("会議")
+                                 << utf8;
+    QTest::newRow("UTF-8 heart, emoji and 𠮷")
+        << QByteArray("\xE2\x99\xA5\xF0\x9F\x98\x80\xF0\xA0\xAE\xB7")
+        << QStringLiteral("♥\U0001F600\U00020BB7") << utf8;
+    QTest::newRow("UTF-8 half-width kana")
+        << QByteArray("\xEF\xBD\xB6\xEF\xBE\x85") << QStringLiteral("ｶﾅ") << utf8;
+    QTest::newRow("UTF-8 invalid byte")
+        << QByteArray("a\xFFz") << QStringLiteral("a\uFFFDz") << utf8;
 }
 
 void GridAccessibleTest::cellTextDecoded() {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, text);
+    QFETCH(TextEncoding, encoding);
     auto w = MakeTestWindow();
+    w->ShowLogEncoding(encoding);
     w->SG1->SetCell(2, 1, std::string_view(bytes.constData(), size_t(bytes.size())));
     QAccessibleInterface* cell = CellAt(*w, 0, 2);
     QCOMPARE(cell->text(QAccessible::Name), text);
@@ -328,6 +355,46 @@ void GridAccessibleTest::headerBarNamedByPath() {
     QCOMPARE(bar->text(QAccessible::Name), log);
     w->sbLogClose->click();
     QCOMPARE(bar->text(QAccessible::Name), QString());
+}
+
+// A UTF-8 log is marked at the right end of the header bar, and a reader hears it as the
+// bar's description; a Shift-JIS log's bar is drawn and read as it always was.
+void GridAccessibleTest::headerBarMarksUtf8Log() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString log = dir.filePath(QStringLiteral("a.csv"));
+    WriteFileBytes(log, QByteArray("x,y,z\r\n"));
+    ScriptedDialogs dialogs;
+    dialogs.AnswerFile(log);
+    auto w = MakeTestWindow();
+    QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(w->HC1);
+    w->sbFileOpen->click();
+    const QImage shiftJis = w->HC1->grab().toImage();
+    QCOMPARE(w->HC1->Mark(), QString());
+    QCOMPARE(bar->text(QAccessible::Description), QString());
+
+    w->ShowLogEncoding(TextEncoding::Utf8);
+    QCOMPARE(w->SG1->Encoding(), TextEncoding::Utf8);
+    QCOMPARE(w->HC1->Mark(), QStringLiteral("UTF-8"));
+    QCOMPARE(bar->text(QAccessible::Name), log);
+    QCOMPARE(bar->text(QAccessible::Description), QStringLiteral("文字コード UTF-8"));
+    QVERIFY(w->HC1->grab().toImage() != shiftJis);
+    // The path leaves the mark its room.
+    QVERIFY(w->HC1->MarkWidth() > 0);
+    QVERIFY(w->HC1->fontMetrics().horizontalAdvance(w->HC1->SectionText()) <=
+            w->HC1->SectionWidth() - w->HC1->MarkWidth());
+
+    w->ShowLogEncoding(TextEncoding::Cp932);
+    QCOMPARE(w->HC1->Mark(), QString());
+    QCOMPARE(bar->text(QAccessible::Description), QString());
+    QCOMPARE(w->HC1->grab().toImage(), shiftJis);
+
+    // Closing a UTF-8 log leaves the new, Shift-JIS log without the mark.
+    w->ShowLogEncoding(TextEncoding::Utf8);
+    w->sbLogClose->click();
+    QCOMPARE(w->SG1->Encoding(), TextEncoding::Cp932);
+    QCOMPARE(w->HC1->Mark(), QString());
+    QCOMPARE(bar->text(QAccessible::Description), QString());
 }
 
 void GridAccessibleTest::focusFollowsCurrentCell_data() {

@@ -1,7 +1,8 @@
 // Typing straight into the grid through an input method, in the main window: the first
 // composition opens the cell editor as a typed character does and goes on there while
 // the grid keeps the focus; the committed text lands in the cell and counts as one
-// change; the Date column stays out of it.
+// change; the Date column stays out of it. A UTF-8 log takes the committed text as
+// UTF-8 bytes, and every character with it.
 
 #include "TestWindow.h"
 
@@ -63,8 +64,9 @@ struct ReachingEditor : QObject {
 };
 
 // The window after a stamped new entry, the grid holding the focus on its Log cell.
-std::unique_ptr<TFmMein> WindowWithEntry() {
+std::unique_ptr<TFmMein> WindowWithEntry(TextEncoding encoding = TextEncoding::Cp932) {
     auto w = MakeTestWindow();
+    w->ShowLogEncoding(encoding);
     w->sbNewItem->click();
     w->SG1->setFocus();
     return w;
@@ -72,17 +74,27 @@ std::unique_ptr<TFmMein> WindowWithEntry() {
 
 } // namespace
 
+Q_DECLARE_METATYPE(TextEncoding)
+
 class GridInputMethodTest : public QObject {
     Q_OBJECT
 private slots:
     void compositionOpensEditorAndCountsOnce_data() {
         QTest::addColumn<int>("col");
-        QTest::newRow("Log cell") << 1;
-        QTest::newRow("Memo cell") << 2;
+        QTest::addColumn<TextEncoding>("encoding");
+        QTest::addColumn<QByteArray>("bytes"); // of 会議
+        const QByteArray sjis("\x89\xEF\x8B\x63");
+        const QByteArray utf8("\xE4\xBC\x9A\xE8\xAD\xB0");
+        QTest::newRow("Log cell") << 1 << TextEncoding::Cp932 << sjis;
+        QTest::newRow("Memo cell") << 2 << TextEncoding::Cp932 << sjis;
+        QTest::newRow("Log cell of a UTF-8 log") << 1 << TextEncoding::Utf8 << utf8;
+        QTest::newRow("Memo cell of a UTF-8 log") << 2 << TextEncoding::Utf8 << utf8;
     }
     void compositionOpensEditorAndCountsOnce() {
         QFETCH(int, col);
-        auto w = WindowWithEntry();
+        QFETCH(TextEncoding, encoding);
+        QFETCH(QByteArray, bytes);
+        auto w = WindowWithEntry(encoding);
         TStringGrid& grid = *w->SG1;
         grid.SetCol(col);
         ReachingEditor reaching;
@@ -98,7 +110,7 @@ private slots:
         QCOMPARE(Q(grid.Cell(col, 1)), QByteArray());
         Commit(&grid, u"会議"_s);
 
-        QCOMPARE(Q(grid.Cell(col, 1)), QByteArray("\x89\xEF\x8B\x63"));
+        QCOMPARE(Q(grid.Cell(col, 1)), bytes);
         QCOMPARE(w->ChangeCount(), counted + 1);
         QCOMPARE(reaching.seen, (QStringList{u"preedit ｋ_"_s, u"preedit かいぎ_"_s,
                                              u"preedit 会議_"_s, u"commit 会議"_s}));
@@ -114,6 +126,7 @@ private slots:
         QTest::keyClick(grid.Editor(), Qt::Key_Return);
         QVERIFY(!grid.EditorOpen());
         QCOMPARE(w->ChangeCount(), counted + 2);
+        QCOMPARE(Q(grid.Cell(col, 1)), bytes);
         QCOMPARE(CellText(grid, col, 1), u"会議"_s);
     }
 
@@ -238,17 +251,30 @@ private slots:
         QCOMPARE(w->ChangeCount(), counted);
     }
 
+    void commitKeepsWhatCellHoldsAndNamesTheRest_data() {
+        QTest::addColumn<TextEncoding>("encoding");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("Shift-JIS log")
+            << TextEncoding::Cp932 << QByteArray("\x89\xEF\x8B\x63\x82\xCC")
+            << u"「♥」はログに保存できません"_s;
+        QTest::newRow("UTF-8 log keeps the heart")
+            << TextEncoding::Utf8 << QByteArray("\xE4\xBC\x9A\xE8\xAD\xB0\xE3\x81\xAE\xE2\x99\xA5")
+            << QString();
+    }
     void commitKeepsWhatCellHoldsAndNamesTheRest() {
-        auto w = WindowWithEntry();
+        QFETCH(TextEncoding, encoding);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, notice);
+        auto w = WindowWithEntry(encoding);
         TStringGrid& grid = *w->SG1;
 
         Preedit(&grid, u"かいぎの♥"_s);
         Commit(&grid, u"会議の♥"_s);
 
-        QCOMPARE(CellText(grid, 1, 1), u"会議の"_s);
-        const QLabel* notice = grid.Editor()->findChild<QLabel*>();
-        QVERIFY(notice && notice->isVisible());
-        QCOMPARE(notice->text(), u"「♥」はログに保存できません"_s);
+        QCOMPARE(Q(grid.Cell(1, 1)), bytes);
+        const QLabel* shown = grid.Editor()->findChild<QLabel*>();
+        QCOMPARE(shown && shown->isVisible() ? shown->text() : QString(), notice);
     }
 
     // The Date column is never edited in place: pressing a Date cell leaves the current

@@ -22,6 +22,7 @@ private slots:
     void menusInOrder();
     void onlyNoLineBreakChecked();
     void gridStartState();
+    void utf8LogDrawnAsShiftJisLog();
     void resizingWidensBarsButNotGrid();
     void exitWithoutChangesAsksNothing();
     void exitWithChangesAsksAfterWindowIsGone();
@@ -148,6 +149,26 @@ void MainWindowTest::gridStartState() {
     QCOMPARE(w->WorkList().FCount(), 0);
     QCOMPARE(w->HC1->SectionText(), QString());
     QVERIFY(w->SG1->Col() >= 1);
+}
+
+// The window's own drawing of the cells (word-wrapped) and of the header row reads each
+// log in its encoding: the same texts look the same in either.
+void MainWindowTest::utf8LogDrawnAsShiftJisLog() {
+    auto w = MakeTestWindow();
+    w->sbNewItem->click();
+    const auto fill = [&w] {
+        SetCellText(*w->SG1, 1, 1, QStringLiteral("会議の資料 and ｶﾞｲﾄﾞ"));
+        SetCellText(*w->SG1, 2, 1, QStringLiteral("α○① 至急"));
+    };
+    fill();
+    const QImage shiftJis = w->SG1->grab().toImage();
+
+    w->ShowLogEncoding(TextEncoding::Utf8);
+    fill();
+
+    QCOMPARE(w->SG1->Cell(1, 1).size(), size_t(35)); // 5 + 5 + 5 characters, 3 + 1 + 3 bytes
+    QCOMPARE(w->SG1->Cell(1, 0), std::string_view("\xE3\x83\xAD\xE3\x82\xB0")); // ログ
+    QCOMPARE(w->SG1->grab().toImage(), shiftJis);
 }
 
 void MainWindowTest::resizingWidensBarsButNotGrid() {

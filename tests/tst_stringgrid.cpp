@@ -1,15 +1,18 @@
 // The log grid's widget: the in-place editor and the moments of its events, the
 // current cell and the selection, row moving by dragging a Date cell, the context
-// menu, what each cell is drawn with, and a million rows.
+// menu, what each cell is drawn with, a UTF-8 log's cells typed, pasted and drawn, and
+// a million rows.
 
 #include "ScriptedDialogs.h"
 
 #include "platform/Errors.h"
 #include "platform/grid/StringGrid.h"
 #include "platform/text/Cp932.h"
+#include "platform/text/TextCodec.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
@@ -17,6 +20,8 @@
 #include <map>
 #include <memory>
 #include <set>
+
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
@@ -93,9 +98,12 @@ void TypeText(QWidget* target, const QString& text) {
     QCoreApplication::sendEvent(target, &release);
 }
 
+// A row's cells read in the grid's encoding.
 QString RowText(const TStringGrid& grid, int row) {
-    return Show(grid.Cell(0, row)) + u'|' + Show(grid.Cell(1, row)) + u'|' +
-           Show(grid.Cell(2, row));
+    const auto show = [&grid](int col, int r) {
+        return textcodec::ToUnicode(grid.Cell(col, r), grid.Encoding());
+    };
+    return show(0, row) + u'|' + show(1, row) + u'|' + show(2, row);
 }
 
 QString Rows(const TStringGrid& grid) {
@@ -105,13 +113,22 @@ QString Rows(const TStringGrid& grid) {
     return rows.join(u' ');
 }
 
+// The notice shown under the grid's editor, or nothing.
+QString Notice(const TStringGrid& grid) {
+    const QLabel* notice = grid.Editor()->findChild<QLabel*>();
+    return notice && notice->isVisible() ? notice->text() : QString();
+}
+
 enum class Opener { F2, Enter, TypedX, Backspace, ClickCurrent };
+enum class Typing { IntoGrid, IntoEditor, Paste };
 enum class Leave { DownKey, SetRow, SetCol, ClickOther, RightClick, EnterKey, PressDateCell };
 
 } // namespace
 
 Q_DECLARE_METATYPE(Opener)
 Q_DECLARE_METATYPE(Leave)
+Q_DECLARE_METATYPE(Typing)
+Q_DECLARE_METATYPE(TextEncoding)
 
 class StringGridTest : public QObject {
     Q_OBJECT
@@ -136,13 +153,18 @@ private slots:
     void refusedCharacterOpensNoEditor_data();
     void refusedCharacterOpensNoEditor();
     void pastedLineFeedIsKept();
+    void typedAndPastedCharactersStored_data();
+    void typedAndPastedCharactersStored();
     void undecodableBytesKeptWhenUnchanged_data();
     void undecodableBytesKeptWhenUnchanged();
+    void editingUndecodableCellShowsWhatItStores_data();
     void editingUndecodableCellShowsWhatItStores();
+    void encodingChangeReloadsOpenEditor();
     void controlBytesSurviveEditingNextToJapanese();
     void drawCellGetsCellColours_data();
     void drawCellGetsCellColours();
     void drawCellSkipsCellUnderEditor();
+    void utf8CellsDrawnAsTheSameShiftJisCells();
     void shrinkingPastCurrentRowMovesItToLastRow();
     void rowsPastCountAreStoredNotShown();
     void commaTextFillsRow_data();
@@ -471,22 +493,32 @@ void StringGridTest::rightClickShowsMenuKeepsCurrentCell() {
 void StringGridTest::refusedTextChangesNothing_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("paste");
-    QTest::newRow("typed sharp s") << QStringLiteral("ß") << false;
-    QTest::newRow("typed emoji") << QStringLiteral("😀") << false;
+    QTest::addColumn<TextEncoding>("encoding");
+    constexpr TextEncoding sjis = TextEncoding::Cp932;
+    constexpr TextEncoding utf8 = TextEncoding::Utf8;
+    QTest::newRow("typed sharp s") << QStringLiteral("ß") << false << sjis;
+    QTest::newRow("typed emoji") << QStringLiteral("😀") << false << sjis;
     // A paste keeps what the code page holds (see tst_celleditor); with nothing of that
     // kind it changes nothing.
-    QTest::newRow("pasted sharp s") << QStringLiteral("ßß") << true;
-    QTest::newRow("pasted CR") << QStringLiteral("a\rb") << true;
-    QTest::newRow("pasted CR LF") << QStringLiteral("a\r\nb") << true;
-    QTest::newRow("pasted NUL") << QString(QStringLiteral("a")) + QChar(0) + u'b' << true;
-    QTest::newRow("pasted byte 26") << QStringLiteral("a\x1a") << true;
-    QTest::newRow("pasted replacement mark") << QStringLiteral("\uFFFD") << true;
+    QTest::newRow("pasted sharp s") << QStringLiteral("ßß") << true << sjis;
+    QTest::newRow("pasted CR") << QStringLiteral("a\rb") << true << sjis;
+    QTest::newRow("pasted CR LF") << QStringLiteral("a\r\nb") << true << sjis;
+    QTest::newRow("pasted NUL") << QString(QStringLiteral("a")) + QChar(0) + u'b' << true << sjis;
+    QTest::newRow("pasted byte 26") << QStringLiteral("a\x1a") << true << sjis;
+    QTest::newRow("pasted replacement mark") << QStringLiteral("\uFFFD") << true << sjis;
+    // Neither encoding takes a CR, a NUL or a byte 26 from the keyboard or the clipboard.
+    QTest::newRow("UTF-8 pasted CR") << QStringLiteral("a\rb") << true << utf8;
+    QTest::newRow("UTF-8 pasted NUL")
+        << QString(QStringLiteral("a")) + QChar(0) + u'b' << true << utf8;
+    QTest::newRow("UTF-8 pasted byte 26") << QStringLiteral("a\x1a") << true << utf8;
 }
 
 void StringGridTest::refusedTextChangesNothing() {
     QFETCH(QString, text);
     QFETCH(bool, paste);
+    QFETCH(TextEncoding, encoding);
     auto grid = MakeGrid();
+    grid->SetEncoding(encoding);
     EventLog log;
     log.Attach(*grid);
     QTest::keyClick(grid.get(), Qt::Key_F2);
@@ -547,22 +579,113 @@ void StringGridTest::pastedLineFeedIsKept() {
     QCOMPARE(log.lines, (QStringList{"get 1,1 l1", "set 1,1 x\ny cell=x\ny"}));
 }
 
+void StringGridTest::typedAndPastedCharactersStored_data() {
+    QTest::addColumn<TextEncoding>("encoding");
+    QTest::addColumn<Typing>("typing");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("cell"); // the Log cell "l1" afterwards
+    QTest::addColumn<QString>("notice");
+    constexpr TextEncoding sjis = TextEncoding::Cp932;
+    constexpr TextEncoding utf8 = TextEncoding::Utf8;
+    // A character typed into the grid replaces the cell's text, as in any log.
+    QTest::newRow("UTF-8 heart typed into the grid")
+        << utf8 << Typing::IntoGrid << u"♥"_s << QByteArray("\xE2\x99\xA5") << QString();
+    QTest::newRow("UTF-8 emoji typed into the grid") << utf8 << Typing::IntoGrid << u"\U0001F600"_s
+                                                     << QByteArray("\xF0\x9F\x98\x80") << QString();
+    QTest::newRow("UTF-8 𠮷 typed into the grid") << utf8 << Typing::IntoGrid << u"\U00020BB7"_s
+                                                  << QByteArray("\xF0\xA0\xAE\xB7") << QString();
+    QTest::newRow("UTF-8 emoji typed into the editor")
+        << utf8 << Typing::IntoEditor << u"\U0001F600"_s << QByteArray("l1\xF0\x9F\x98\x80")
+        << QString();
+    QTest::newRow("UTF-8 heart, emoji and 𠮷 pasted")
+        << utf8 << Typing::Paste << u"♥\U0001F600\U00020BB7"_s
+        << QByteArray("l1\xE2\x99\xA5\xF0\x9F\x98\x80\xF0\xA0\xAE\xB7") << QString();
+    QTest::newRow("UTF-8 kanji pasted") << utf8 << Typing::Paste << u"会議"_s
+                                        << QByteArray("l1\xE4\xBC\x9A\xE8\xAD\xB0") << QString();
+    // A Shift-JIS log keeps what it did: the character refused, and named once the
+    // editor is open.
+    QTest::newRow("Shift-JIS heart typed into the grid opens nothing")
+        << sjis << Typing::IntoGrid << u"♥"_s << QByteArray("l1") << QString();
+    QTest::newRow("Shift-JIS emoji typed into the editor named")
+        << sjis << Typing::IntoEditor << u"\U0001F600"_s << QByteArray("l1")
+        << u"「\U0001F600」はログに保存できません"_s;
+    QTest::newRow("Shift-JIS heart, emoji and 𠮷 pasted, each named")
+        << sjis << Typing::Paste << u"♥\U0001F600\U00020BB7"_s << QByteArray("l1")
+        << u"「♥」「\U0001F600」「\U00020BB7」はログに保存できません"_s;
+    QTest::newRow("Shift-JIS kanji pasted")
+        << sjis << Typing::Paste << u"会議"_s << QByteArray("l1\x89\xEF\x8B\x63") << QString();
+}
+
+void StringGridTest::typedAndPastedCharactersStored() {
+    QFETCH(TextEncoding, encoding);
+    QFETCH(Typing, typing);
+    QFETCH(QString, text);
+    QFETCH(QByteArray, cell);
+    QFETCH(QString, notice);
+    auto grid = MakeGrid();
+    grid->SetEncoding(encoding);
+    QByteArrayList reported;
+    grid->OnSetEditText = [&reported](int, int, const std::string& value) {
+        reported << Raw(value);
+    };
+
+    switch (typing) {
+    case Typing::IntoGrid:
+        TypeText(grid.get(), text);
+        break;
+    case Typing::IntoEditor:
+        QTest::keyClick(grid.get(), Qt::Key_F2);
+        QTest::keyClick(grid->Editor(), Qt::Key_End);
+        TypeText(grid->Editor(), text);
+        break;
+    case Typing::Paste:
+        QTest::keyClick(grid.get(), Qt::Key_F2);
+        QTest::keyClick(grid->Editor(), Qt::Key_End);
+        QGuiApplication::clipboard()->setText(text);
+        QTest::keyClick(grid->Editor(), Qt::Key_V, Qt::ControlModifier);
+        break;
+    }
+
+    QCOMPARE(Raw(grid->Cell(1, 1)), cell);
+    QCOMPARE(reported, cell == "l1" ? QByteArrayList() : QByteArrayList{cell});
+    QCOMPARE(Notice(*grid), notice);
+    if (grid->EditorOpen()) {
+        // What the editor shows is what the cell holds.
+        QCOMPARE(grid->Editor()->text(),
+                 textcodec::ToUnicode(std::string_view(cell.constData(), cell.size()), encoding));
+    }
+}
+
 void StringGridTest::undecodableBytesKeptWhenUnchanged_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("shown");
+    QTest::addColumn<TextEncoding>("encoding");
+    constexpr TextEncoding sjis = TextEncoding::Cp932;
+    constexpr TextEncoding utf8 = TextEncoding::Utf8;
     QTest::newRow("unassigned double-byte code")
-        << QByteArray("a\x85\x40z") << QStringLiteral("a\uFFFDz");
-    QTest::newRow("undefined single byte") << QByteArray("a\xa0z") << QStringLiteral("a\uFFFDz");
-    QTest::newRow("lead byte at the end") << QByteArray("az\x81") << QStringLiteral("az\uFFFD");
+        << QByteArray("a\x85\x40z") << QStringLiteral("a\uFFFDz") << sjis;
+    QTest::newRow("undefined single byte")
+        << QByteArray("a\xa0z") << QStringLiteral("a\uFFFDz") << sjis;
+    QTest::newRow("lead byte at the end")
+        << QByteArray("az\x81") << QStringLiteral("az\uFFFD") << sjis;
     QTest::newRow("one of two codes for the same character")
-        << QByteArray("\xee\xf9") << QStringLiteral("\uFFE2");
-    QTest::newRow("byte 26 already there") << QByteArray("a\x1az") << QStringLiteral("a\x1az");
+        << QByteArray("\xee\xf9") << QStringLiteral("\uFFE2") << sjis;
+    QTest::newRow("byte 26 already there")
+        << QByteArray("a\x1az") << QStringLiteral("a\x1az") << sjis;
+    QTest::newRow("UTF-8 invalid byte")
+        << QByteArray("a\xFFz") << QStringLiteral("a\uFFFDz") << utf8;
+    QTest::newRow("UTF-8 sequence cut at the end")
+        << QByteArray("az\xE4\xBC") << QStringLiteral("az\uFFFD\uFFFD") << utf8;
+    QTest::newRow("UTF-8 Shift-JIS kanji")
+        << QByteArray("\x93\xFA") << QStringLiteral("\uFFFD\uFFFD") << utf8;
 }
 
 void StringGridTest::undecodableBytesKeptWhenUnchanged() {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, shown);
+    QFETCH(TextEncoding, encoding);
     auto grid = MakeGrid();
+    grid->SetEncoding(encoding);
     grid->SetCell(1, 1, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
     QByteArray reported;
     grid->OnSetEditText = [&reported](int, int, const std::string& value) {
@@ -577,19 +700,58 @@ void StringGridTest::undecodableBytesKeptWhenUnchanged() {
     QCOMPARE(Raw(grid->Cell(1, 1)), bytes);
 }
 
+void StringGridTest::editingUndecodableCellShowsWhatItStores_data() {
+    QTest::addColumn<TextEncoding>("encoding");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("shown");   // once edited
+    QTest::addColumn<QByteArray>("cell"); // once edited
+    // Shift-JIS has no replacement mark: the cell takes '?'. In UTF-8 the mark is a
+    // character and the cell takes it as one.
+    QTest::newRow("Shift-JIS") << TextEncoding::Cp932 << QByteArray("a\x85\x40z")
+                               << QStringLiteral("a?zy") << QByteArray("a?zy");
+    QTest::newRow("UTF-8") << TextEncoding::Utf8 << QByteArray("a\xFFz")
+                           << QStringLiteral("a\uFFFDzy") << QByteArray("a\xEF\xBF\xBDzy");
+}
+
 void StringGridTest::editingUndecodableCellShowsWhatItStores() {
+    QFETCH(TextEncoding, encoding);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, shown);
+    QFETCH(QByteArray, cell);
     auto grid = MakeGrid();
-    grid->SetCell(1, 1, "a\x85\x40z");
-    EventLog log;
-    log.Attach(*grid);
+    grid->SetEncoding(encoding);
+    grid->SetCell(1, 1, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+    QByteArrayList reported;
+    grid->OnSetEditText = [&reported](int, int, const std::string& value) {
+        reported << Raw(value);
+    };
     QTest::keyClick(grid.get(), Qt::Key_F2);
+    QCOMPARE(grid->Editor()->text(), QStringLiteral("a\uFFFDz"));
     QTest::keyClick(grid->Editor(), Qt::Key_End);
 
     QTest::keyClick(grid->Editor(), Qt::Key_Y);
 
-    QCOMPARE(grid->Editor()->text(), QStringLiteral("a?zy"));
-    QCOMPARE(Raw(grid->Cell(1, 1)), QByteArray("a?zy"));
-    QCOMPARE(log.lines, (QStringList{"get 1,1 a\uFFFDz", "set 1,1 a?zy cell=a?zy"}));
+    QCOMPARE(grid->Editor()->text(), shown);
+    QCOMPARE(Raw(grid->Cell(1, 1)), cell);
+    QCOMPARE(reported, QByteArrayList{cell});
+}
+
+void StringGridTest::encodingChangeReloadsOpenEditor() {
+    auto grid = MakeGrid();
+    grid->SetCell(1, 1, "\xE4\xBC\x9A\xE8\xAD\xB0");
+    QTest::keyClick(grid.get(), Qt::Key_F2);
+    QVERIFY(grid->Editor()->text() != QStringLiteral("会議"));
+
+    grid->SetEncoding(TextEncoding::Utf8);
+
+    QCOMPARE(grid->Encoding(), TextEncoding::Utf8);
+    QVERIFY(grid->EditorOpen());
+    QCOMPARE(grid->Editor()->text(), QStringLiteral("会議"));
+    QCOMPARE(Raw(grid->Cell(1, 1)), QByteArray("\xE4\xBC\x9A\xE8\xAD\xB0"));
+    // Typing goes on in the new encoding.
+    QTest::keyClick(grid->Editor(), Qt::Key_End);
+    TypeText(grid->Editor(), QStringLiteral("♥"));
+    QCOMPARE(Raw(grid->Cell(1, 1)), QByteArray("\xE4\xBC\x9A\xE8\xAD\xB0\xE2\x99\xA5"));
 }
 
 void StringGridTest::controlBytesSurviveEditingNextToJapanese() {
@@ -711,6 +873,25 @@ void StringGridTest::drawCellSkipsCellUnderEditor() {
     QCOMPARE(cells, expected);
 }
 
+// A UTF-8 log draws its cells as a Shift-JIS log with the same texts does; read as
+// Shift-JIS, the same bytes would draw something else.
+void StringGridTest::utf8CellsDrawnAsTheSameShiftJisCells() {
+    auto sjis = MakeGrid();
+    auto utf8 = MakeGrid();
+    auto misread = MakeGrid();
+    utf8->SetEncoding(TextEncoding::Utf8);
+    const QString texts[] = {u"会議"_s, u"ｶﾞｲﾄﾞ"_s, u"資料 and notes"_s};
+    for (int r = 1; r <= 3; ++r) {
+        const QString& text = texts[r - 1];
+        sjis->SetCell(1, r, cp932::Bytes(text));
+        utf8->SetCell(1, r, *textcodec::FromUnicode(text, TextEncoding::Utf8));
+        misread->SetCell(1, r, *textcodec::FromUnicode(text, TextEncoding::Utf8));
+    }
+    const QImage expected = sjis->grab().toImage();
+    QCOMPARE(utf8->grab().toImage(), expected);
+    QVERIFY(misread->grab().toImage() != expected);
+}
+
 // ---- rows ------------------------------------------------------------------------
 
 void StringGridTest::shrinkingPastCurrentRowMovesItToLastRow() {
@@ -753,21 +934,33 @@ void StringGridTest::rowsPastCountAreStoredNotShown() {
 void StringGridTest::commaTextFillsRow_data() {
     QTest::addColumn<QByteArray>("commaText");
     QTest::addColumn<QString>("cells");
+    QTest::addColumn<TextEncoding>("encoding");
     QTest::newRow("header captions") << QByteArray("\x83\x66\x81\x5b\x83\x67,\x83\x8d\x83\x4f,"
                                                    "\x83\x81\x83\x82")
-                                     << QStringLiteral("デート|ログ|メモ");
-    QTest::newRow("quoted comma and quote")
-        << QByteArray("a,\"b,c\",\"x\"\"y\"") << QStringLiteral("a|b,c|x\"y");
-    QTest::newRow("fewer fields") << QByteArray("only") << QStringLiteral("only||");
-    QTest::newRow("empty fields") << QByteArray(",,") << QStringLiteral("||");
+                                     << QStringLiteral("デート|ログ|メモ") << TextEncoding::Cp932;
+    QTest::newRow("quoted comma and quote") << QByteArray("a,\"b,c\",\"x\"\"y\"")
+                                            << QStringLiteral("a|b,c|x\"y") << TextEncoding::Cp932;
+    QTest::newRow("fewer fields") << QByteArray("only") << QStringLiteral("only||")
+                                  << TextEncoding::Cp932;
+    QTest::newRow("empty fields") << QByteArray(",,") << QStringLiteral("||")
+                                  << TextEncoding::Cp932;
     QTest::newRow("double-byte text with quotes")
-        << QByteArray("\"\x83\x5c,\"") << QStringLiteral("ソ,||");
+        << QByteArray("\"\x83\x5c,\"") << QStringLiteral("ソ,||") << TextEncoding::Cp932;
+    // In UTF-8 the byte before a comma may be one a Shift-JIS lead byte would take it with.
+    QTest::newRow("UTF-8 header captions")
+        << QByteArray("\xE3\x83\x87\xE3\x83\xBC\xE3\x83\x88,\xE3\x83\xAD\xE3\x82\xB0,"
+                      "\xE3\x83\xA1\xE3\x83\xA2")
+        << QStringLiteral("デート|ログ|メモ") << TextEncoding::Utf8;
+    QTest::newRow("UTF-8 quoted comma") << QByteArray("\"\xE3\x83\x88,\"\"x\",\xE3\x83\x88")
+                                        << QStringLiteral("ト,\"x|ト|") << TextEncoding::Utf8;
 }
 
 void StringGridTest::commaTextFillsRow() {
     QFETCH(QByteArray, commaText);
     QFETCH(QString, cells);
+    QFETCH(TextEncoding, encoding);
     auto grid = MakeGrid();
+    grid->SetEncoding(encoding);
     grid->SetRowCommaText(
         2, std::string_view(commaText.constData(), static_cast<size_t>(commaText.size())));
     QCOMPARE(RowText(*grid, 2), cells);

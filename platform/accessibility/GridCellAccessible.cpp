@@ -2,7 +2,7 @@
 
 #include "platform/accessibility/AccessibleText.h"
 #include "platform/grid/StringGrid.h"
-#include "platform/text/Cp932.h"
+#include "platform/text/TextCodec.h"
 
 #include <QLineEdit>
 #include <QWidget>
@@ -87,7 +87,8 @@ QString GridCellAccessible::CellText() const {
 }
 
 QString GridCellAccessible::Reread() const {
-    FLastRead = isValid() ? cp932::ToUnicode(FGrid->Cell(FCol, FRow)) : QString();
+    FLastRead =
+        isValid() ? textcodec::ToUnicode(FGrid->Cell(FCol, FRow), FGrid->Encoding()) : QString();
     FTextKept = isValid();
     FTextSpell = gReaderSpells;
     return FLastRead;

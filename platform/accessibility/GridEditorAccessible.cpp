@@ -2,7 +2,7 @@
 
 #include "platform/accessibility/AccessibleText.h"
 #include "platform/grid/StringGrid.h"
-#include "platform/text/Cp932.h"
+#include "platform/text/TextCodec.h"
 
 #include <QFontMetrics>
 #include <QLineEdit>
@@ -38,7 +38,8 @@ QString GridEditorAccessible::text(QAccessible::Text t) const {
     switch (t) {
     case QAccessible::Name:
         // Named after its column, as a field is after its label.
-        return FGrid ? cp932::ToUnicode(FGrid->Cell(FGrid->Col(), 0)) : QString();
+        return FGrid ? textcodec::ToUnicode(FGrid->Cell(FGrid->Col(), 0), FGrid->Encoding())
+                     : QString();
     case QAccessible::Value:
         return Editor()->text();
     default:

@@ -2,7 +2,7 @@
 
 #include "platform/accessibility/GridCellAccessible.h"
 #include "platform/grid/StringGrid.h"
-#include "platform/text/Cp932.h"
+#include "platform/text/TextCodec.h"
 
 #include <QLineEdit>
 #include <QMetaObject>
@@ -163,7 +163,7 @@ QString GridTableAccessible::columnDescription(int column) const {
     const TStringGrid* grid = Grid();
     if (!grid || column < 0 || column >= grid->ColCount())
         return QString();
-    return cp932::ToUnicode(grid->Cell(column, 0));
+    return textcodec::ToUnicode(grid->Cell(column, 0), grid->Encoding());
 }
 
 int GridTableAccessible::columnCount() const {

@@ -1,6 +1,6 @@
 #include "platform/grid/CellEditor.h"
 
-#include "platform/text/Cp932.h"
+#include "platform/text/TextCodec.h"
 
 #include <QCoreApplication>
 #include <QInputMethodEvent>
@@ -45,27 +45,30 @@ public:
 
     // The text before the change under test.
     void SetBefore(const QString& text) { FBefore = text; }
+    void SetEncoding(TextEncoding encoding) { FEncoding = encoding; }
 
-    // Each time a change loses characters the code page can't hold.
+    // Each time a change loses characters the encoding can't hold.
     std::function<void(const QStringList& characters)> OnLeftOut;
 
     State validate(QString& input, int& cursor) const override {
         if (input == FBefore)
             return Acceptable;
         QStringList leftOut;
-        const bool admitted = Admit(FBefore, input, cursor, leftOut);
+        const bool admitted = Admit(FBefore, input, cursor, FEncoding, leftOut);
         if (!leftOut.isEmpty() && OnLeftOut)
             OnLeftOut(leftOut);
         return admitted ? Acceptable : Invalid;
     }
 
     // Whether text may follow before, and what of it. What the change brings in (text
-    // less what it shares with before at either end) keeps the characters the code page
-    // holds; the others go to leftOut. A change that brings in nothing else, or a
-    // guarded character, is refused whole. Replacement marks stand for undecodable bytes
-    // the cell came with; once the text is edited they become '?', so the editor shows
-    // what the cell then holds.
-    static bool Admit(const QString& before, QString& text, int& cursor, QStringList& leftOut) {
+    // less what it shares with before at either end) keeps the characters the encoding
+    // holds (in UTF-8 all but a lone surrogate); the others go to leftOut. A change that
+    // brings in nothing else, or a guarded character, is refused whole. In Shift-JIS
+    // replacement marks stand for undecodable bytes the cell came with; once the text is
+    // edited they become '?', so the editor shows what the cell then holds. In UTF-8 the
+    // mark is a character like any other and is kept as one.
+    static bool Admit(const QString& before, QString& text, int& cursor, TextEncoding encoding,
+                      QStringList& leftOut) {
         const qsizetype shortest = std::min(before.size(), text.size());
         qsizetype head = 0;
         while (head < shortest && before.at(head) == text.at(head))
@@ -79,7 +82,7 @@ public:
             if (brought.contains(QChar(guarded)))
                 return false;
         }
-        const QString kept = cp932::Storable(brought, leftOut);
+        const QString kept = textcodec::Storable(brought, encoding, leftOut);
         if (kept.isEmpty() && !brought.isEmpty())
             return false;
         if (kept.size() != brought.size()) {
@@ -90,12 +93,14 @@ public:
                 cursor = static_cast<int>(head + kept.size());
             text = text.left(head) + kept + text.right(tail);
         }
-        text.replace(QChar(kReplacementMark), QLatin1Char('?'));
+        if (encoding == TextEncoding::Cp932)
+            text.replace(QChar(kReplacementMark), QLatin1Char('?'));
         return true;
     }
 
 private:
     QString FBefore;
+    TextEncoding FEncoding = TextEncoding::Cp932;
 };
 
 CellEditor::CellEditor(QWidget* parent) : QLineEdit(parent) {
@@ -111,10 +116,15 @@ CellEditor::CellEditor(QWidget* parent) : QLineEdit(parent) {
     connect(this, &QLineEdit::textEdited, this, [this](const QString& text) { TextEdited(text); });
 }
 
+void CellEditor::SetEncoding(TextEncoding encoding) {
+    FEncoding = encoding;
+    FValidator->SetEncoding(encoding);
+}
+
 void CellEditor::Load(const std::string& bytes) {
     FLoadedBytes = bytes;
     FEditBytes = bytes;
-    FLoadedText = cp932::ToUnicode(bytes);
+    FLoadedText = textcodec::ToUnicode(bytes, FEncoding);
     FValidator->SetBefore(FLoadedText);
     setText(FLoadedText);
     selectAll();
@@ -183,11 +193,12 @@ void CellEditor::Deliver(QEvent* event) {
     QCoreApplication::sendEvent(this, event);
 }
 
-bool CellEditor::CanTake(const QString& text) {
+bool CellEditor::CanTake(const QString& text, TextEncoding encoding) {
     QString candidate = text;
     int cursor = 0;
     QStringList leftOut;
-    return CellTextValidator::Admit(QString(), candidate, cursor, leftOut) && leftOut.isEmpty();
+    return CellTextValidator::Admit(QString(), candidate, cursor, encoding, leftOut) &&
+           leftOut.isEmpty();
 }
 
 void CellEditor::TextEdited(const QString& text) {
@@ -197,9 +208,9 @@ void CellEditor::TextEdited(const QString& text) {
     if (text == FLoadedText) {
         bytes = FLoadedBytes;
     } else {
-        auto encoded = cp932::FromUnicode(text);
+        auto encoded = textcodec::FromUnicode(text, FEncoding);
         if (!encoded)
-            return; // the validator lets nothing through that the code page can't hold
+            return; // the validator lets nothing through that the encoding can't hold
         bytes = std::move(*encoded);
     }
     FValidator->SetBefore(text);

@@ -1,12 +1,15 @@
 #pragma once
-// The grid's in-place cell editor: a line edit that shows a cell's code-page bytes as
-// text, lets through only what the cell can keep (naming what it leaves out), takes an
-// input method's composition, and reports each change the user makes as the bytes it
-// stands for. An unchanged text stands for exactly the bytes it was loaded with, so
-// undecodable bytes survive a cell the user only looked at.
+// The grid's in-place cell editor: a line edit that shows a cell's bytes as text in the
+// log's encoding, lets through only what the cell can keep (in a Shift-JIS log naming
+// what it leaves out; a UTF-8 log keeps every character), takes an input method's
+// composition, and reports each change the user makes as the bytes it stands for. An
+// unchanged text stands for exactly the bytes it was loaded with, so undecodable bytes
+// survive a cell the user only looked at.
 //
 // The grid decides when the editor opens and closes and which cell it serves; the
 // editor knows nothing of cells or positions.
+
+#include "platform/text/TextEncoding.h"
 
 #include <QLineEdit>
 #include <functional>
@@ -24,6 +27,10 @@ public:
     explicit CellEditor(QWidget* parent);
 
     bool IsOpen() const { return FOpen; }
+    // The encoding of the bytes it is loaded with and reports; Shift-JIS until set. Takes
+    // effect at the next load.
+    void SetEncoding(TextEncoding encoding);
+    TextEncoding Encoding() const { return FEncoding; }
     // Shows the bytes' text, all of it selected, as the cell's present value. Reports
     // nothing: a load is not the user's change.
     void Load(const std::string& bytes);
@@ -56,8 +63,8 @@ public:
     // The bytes the present text stands for.
     const std::string& Bytes() const { return FEditBytes; }
 
-    // Whether text typed into an empty editor could enter a cell.
-    static bool CanTake(const QString& text);
+    // Whether text typed into an empty editor could enter a cell of the encoding.
+    static bool CanTake(const QString& text, TextEncoding encoding);
 
     // After every change the user makes to the text, with the bytes it now stands for.
     std::function<void(const std::string& bytes)> OnEdited;
@@ -75,6 +82,7 @@ private:
     // Moves the focus from the holder once a composition has ended.
     QTimer* FHandOver = nullptr;
     bool FOpen = false;
+    TextEncoding FEncoding = TextEncoding::Cp932;
     QWidget* FFocusHolder = nullptr;
     bool FPreediting = false;
     bool FDelivering = false;

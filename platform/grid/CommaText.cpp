@@ -2,7 +2,8 @@
 
 #include "platform/text/Cp932.h"
 
-std::vector<std::string> CommaFields(std::string_view text) {
+std::vector<std::string> CommaFields(std::string_view text, TextEncoding encoding) {
+    const bool sjis = encoding == TextEncoding::Cp932;
     std::vector<std::string> fields;
     size_t i = 0;
     const size_t n = text.size();
@@ -22,12 +23,12 @@ std::vector<std::string> CommaFields(std::string_view text) {
                     ++i;
                     break;
                 }
-                const size_t len = cp932::CharLength(text, i);
+                const size_t len = sjis ? cp932::CharLength(text, i) : 1;
                 field.append(text.substr(i, len));
                 i += len;
             }
         }
-        const size_t comma = cp932::FindChar(text, ',', i);
+        const size_t comma = sjis ? cp932::FindChar(text, ',', i) : text.find(',', i);
         const size_t end = comma == std::string_view::npos ? n : comma;
         field.append(text.substr(i, end - i));
         fields.push_back(std::move(field));

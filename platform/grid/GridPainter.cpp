@@ -1,13 +1,14 @@
 #include "platform/grid/GridPainter.h"
 
-#include "platform/text/Cp932.h"
 #include "platform/text/DrawText.h"
+#include "platform/text/TextCodec.h"
 
 #include <QPainter>
 
 GridPainter::GridPainter(QPainter& painter, const GridLayout& layout, const GridCells& cells,
-                         const QPalette& palette, const QFont& font)
-    : FPainter(painter), FLayout(layout), FCells(cells), FPalette(palette), FFont(font) {}
+                         TextEncoding encoding, const QPalette& palette, const QFont& font)
+    : FPainter(painter), FLayout(layout), FCells(cells), FEncoding(encoding), FPalette(palette),
+      FFont(font) {}
 
 void GridPainter::Paint(const QRect& exposed, const View& view, const DrawCell& drawCell) {
     FPainter.fillRect(exposed, FPalette.color(QPalette::Base));
@@ -80,10 +81,10 @@ void GridPainter::PaintCell(int col, int row, const QRect& rect, const View& vie
     FPainter.setPen(text);
     FPainter.setBrush(back);
     // One line, cut at the cell's edge: only what can show of a long text is decoded.
-    const std::string_view bytes = LinePrefix(FCells.Cell(col, row), rect.width());
+    const std::string_view bytes = LinePrefix(FCells.Cell(col, row), rect.width(), FEncoding);
     if (!bytes.empty())
         FPainter.drawText(QPoint(rect.left() + 2, rect.top() + 2 + FPainter.fontMetrics().ascent()),
-                          cp932::ToUnicode(bytes));
+                          textcodec::ToUnicode(bytes, FEncoding));
     if (drawCell)
         drawCell(FPainter, col, row, rect, state);
     FPainter.restore();

@@ -2,10 +2,11 @@
 // Draws the grid where its layout puts it: cells with their lines, the raised fixed
 // column and row, the current cell's focus frame and the line showing where a dragged
 // row will land. Only cells on screen and inside the exposed area are drawn, and only
-// their texts are decoded.
+// their texts are decoded, in the log's encoding.
 
 #include "platform/grid/GridCells.h"
 #include "platform/grid/GridLayout.h"
+#include "platform/text/TextEncoding.h"
 
 #include <QFont>
 #include <QPalette>
@@ -34,7 +35,7 @@ public:
     };
 
     GridPainter(QPainter& painter, const GridLayout& layout, const GridCells& cells,
-                const QPalette& palette, const QFont& font);
+                TextEncoding encoding, const QPalette& palette, const QFont& font);
 
     // drawCell runs for every cell drawn except the one under an open editor, after the
     // default drawing, clipped to the cell.
@@ -48,6 +49,7 @@ private:
     QPainter& FPainter;
     const GridLayout& FLayout;
     const GridCells& FCells;
+    TextEncoding FEncoding;
     const QPalette& FPalette;
     const QFont& FFont;
 };

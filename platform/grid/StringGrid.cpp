@@ -176,8 +176,21 @@ void TStringGrid::SetRowsCells(int first, int count, const std::string_view* cel
     }
 }
 
+void TStringGrid::SetEncoding(TextEncoding encoding) {
+    if (encoding == FEncoding)
+        return;
+    FEncoding = encoding;
+    FEditor->SetEncoding(encoding);
+    if (EditorOpen())
+        LoadEditor();
+    viewport()->update();
+    // Texts a reader was given were read the other way.
+    if (TellReader())
+        gridaccess::Reset(*this);
+}
+
 void TStringGrid::SetRowCommaText(int row, std::string_view text) {
-    const std::vector<std::string> fields = CommaFields(text);
+    const std::vector<std::string> fields = CommaFields(text, FEncoding);
     for (int c = 0; c < ColCount(); ++c)
         SetCell(c, row, static_cast<size_t>(c) < fields.size() ? fields[c] : std::string());
 }
@@ -452,5 +465,6 @@ void TStringGrid::paintEvent(QPaintEvent* event) {
             application::Run([&] { OnDrawCell(canvas, col, row, rect, state); });
         };
     }
-    GridPainter(painter, Layout(), FCells, palette(), font()).Paint(event->rect(), view, drawCell);
+    GridPainter(painter, Layout(), FCells, FEncoding, palette(), font())
+        .Paint(event->rect(), view, drawCell);
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The log grid's widget: a string grid with one fixed row and one fixed column, cells
-// of code-page bytes, block selection, an in-place cell editor, row moving by dragging
-// a fixed cell, owner drawing and a context menu. The owner hooks in through the event
-// members, which the grid raises at the moments stated beside them.
+// of the log's bytes (Shift-JIS or UTF-8, the grid's encoding), block selection, an in-place cell
+// editor, row moving by dragging a fixed cell, owner drawing and a context menu. The owner hooks in
+// through the event members, which the grid raises at the moments stated beside them.
 //
 // The grid holds the cells, the current cell and the selection, and routes input
 // between its parts: GridLayout says where cells lie, CellEditor edits one cell,
@@ -15,6 +15,7 @@
 #include "platform/grid/GridChangeObserver.h"
 #include "platform/grid/GridLayout.h"
 #include "platform/grid/GridPainter.h"
+#include "platform/text/TextEncoding.h"
 
 #include <QAbstractScrollArea>
 #include <functional>
@@ -57,8 +58,16 @@ public:
     // Makes room for rows without changing the count, so filling a large log row by
     // row never moves the rows already there.
     void ReserveRows(int rows) { FCells.Reserve(rows); }
-    // Fills a row from comma text: fields split at commas, a field in double quotes may
-    // hold commas and doubled quotes. Columns without a field become empty.
+    // The encoding of the cells' bytes, the log's: what the grid draws, its editor shows
+    // and takes, and a screen reader reads are the cells decoded this way, and what is
+    // typed is encoded this way. Shift-JIS until set. Setting another repaints, reloads an
+    // open editor from its cell and tells a screen reader that every text changed; the
+    // cells' bytes stay as they are (the owner writes them in the new encoding).
+    TextEncoding Encoding() const { return FEncoding; }
+    void SetEncoding(TextEncoding encoding);
+    // Fills a row from comma text in the grid's encoding: fields split at commas, a field
+    // in double quotes may hold commas and doubled quotes. Columns without a field become
+    // empty.
     void SetRowCommaText(int row, std::string_view commaText);
     // Moves the row's cells without copying their texts; the current cell keeps its
     // place and no event is raised.
@@ -194,6 +203,7 @@ private:
     GridChangeObserver* Observer() const { return FObserverPaused == 0 ? FObserver : nullptr; }
 
     CellTable FCells;
+    TextEncoding FEncoding = TextEncoding::Cp932;
     mutable GridLayout FLayout;
     int FCol = 1;
     int FRow = 1;

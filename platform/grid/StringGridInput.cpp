@@ -85,7 +85,7 @@ void TStringGrid::keyPressEvent(QKeyEvent* event) {
         return;
     }
     // A character the cell can't take opens nothing and changes nothing.
-    if (!EditorOpen() && !CellEditor::CanTake(text))
+    if (!EditorOpen() && !CellEditor::CanTake(text, FEncoding))
         return;
     TypeIntoEditor(event);
 }

@@ -39,7 +39,11 @@ QString DecodeByCharacters(std::string_view bytes) {
         } else if (len == 2) {
             decoder.resetState();
             const QString c = decoder.decode(QByteArrayView(bytes.data() + i, 2));
-            out.append(decoder.hasError() || c.size() != 1 ? QChar(kReplacementMark) : c.at(0));
+            const bool failed = decoder.hasError();
+            out.append(failed || c.size() != 1 ? QChar(kReplacementMark) : c.at(0));
+            // A converter that met an error keeps failing: the next code gets a new one.
+            if (failed)
+                decoder = QStringDecoder(kCodecName, QStringDecoder::Flag::Stateless);
         } else {
             out.append(QChar(kReplacementMark));
         }

@@ -5,6 +5,7 @@
 #include "app/Unmein.h"
 #include "platform/grid/StringGrid.h"
 #include "platform/text/Cp932.h"
+#include "platform/text/TextCodec.h"
 
 #include <QString>
 #include <memory>
@@ -23,12 +24,12 @@ void AnswerDateEdit(ScriptedDialogs& dialogs, const QString& date, const QString
 // Whether the file commands are enabled; fails the test when they were switched apart.
 bool FileCommandsEnabled(const TFmMein& w);
 
-// Cell text decoded for comparison in tests.
+// Cell text decoded for comparison in tests, in the grid's encoding.
 inline QString CellText(const TStringGrid& grid, int col, int row) {
-    return cp932::ToUnicode(grid.Cell(col, row));
+    return textcodec::ToUnicode(grid.Cell(col, row), grid.Encoding());
 }
 inline void SetCellText(TStringGrid& grid, int col, int row, const QString& text) {
-    grid.SetCell(col, row, cp932::Bytes(text));
+    grid.SetCell(col, row, textcodec::FromUnicode(text, grid.Encoding()).value());
 }
 
 // Keys typed into the grid, or into its cell editor once that is open: characters as
