@@ -17,6 +17,7 @@
 #include "platform/widgets/ToolBar.h"
 #include "storage/LightStr.h"
 #include "storage/LogLine.h"
+#include "storage/Transcode.h"
 #include "recovery/RecoveryJournal.h"
 #include "recovery/RecoveryStore.h"
 
@@ -68,6 +69,9 @@ TFmMein::TFmMein(QWidget* parent)
     CreateMenus();
     OpenDialog1.Filter = kLogFilter;
     SaveDialog1.Filter = kLogFilter;
+    // Beside the file types, the open dialog offers to read the file in either encoding
+    // where the guess from its bytes would be wrong.
+    OpenDialog1.OfferEncoding = true;
     FormCreate(this);
     setAcceptDrops(true);
     // A log dropped on a field being typed in opens as well; it is not pasted as a name.
@@ -330,8 +334,11 @@ void TFmMein::Open1Click(QObject*) {
     if (ConfirmSave(3) == mb::IDCANCEL)
         return;
     OpenDialog1.FilterIndex = 1;
+    // Every open starts from the guess: an encoding chosen for one file is no setting.
+    OpenDialog1.Encoding.reset();
     if (!OpenDialog1.Execute())
         return;
+    FOpenEncoding = OpenDialog1.Encoding;
     OpenNamedLog(OpenDialog1.FileName);
 }
 
@@ -344,6 +351,7 @@ void TFmMein::OpenGivenLog(const QString& FileName) {
         FWorkList->Clear();
         if (ConfirmSave(3) == mb::IDCANCEL)
             return;
+        FOpenEncoding.reset();
         OpenNamedLog(FileName);
     });
 }
@@ -356,6 +364,9 @@ void TFmMein::OpenNamedLog(const QString& FileName) {
     // and its pending changes as they were.
     FWorkList->LoadFromFile(OpenDialog1.FileName);
     FLogIdentity = FWorkList->LoadedIdentity();
+    // The mark of the log shown so far ends here; the reader's account of this file
+    // takes its place.
+    FLeftOut = {};
     {
         // A screen reader hears of the new log as one change, not a million rows.
         const GridUpdate wholeLog(*SG1);
@@ -369,6 +380,8 @@ void TFmMein::OpenNamedLog(const QString& FileName) {
     FLogPath = OpenDialog1.FileName;
     RecoveryClean(true);
     StartHistory(true);
+    if (FLeftOut.Any())
+        SayLeftOut();
 }
 
 void TFmMein::FillGridFromList() {
@@ -399,9 +412,41 @@ void TFmMein::SaveLog() {
     if (!SaveDialog1.FileName.isEmpty())
         SaveDialog1.FileName =
             filename::ChangeFileExt(SaveDialog1.FileName, QStringLiteral(".csv"));
-    if (SaveDialog1.Execute() && OverwriteAllowed(SaveDialog1.FileName)) {
+    // The file is written in the encoding chosen beside the file types, the log's own
+    // proposed; the log's own file is replaced without the dialog's question.
+    SaveDialog1.OfferEncoding = true;
+    SaveDialog1.Encoding = FLogForm.encoding;
+    SaveDialog1.LogFile = FLogPath;
+    SaveDialog1.Writes = TFileDialog::Writing::Log;
+    if (SaveDialog1.Execute() && OverwriteAllowed(SaveDialog1.FileName) &&
+        LeftOutAllowed(SaveDialog1.FileName)) {
+        const LogFileForm before = FLogForm;
+        const TextEncoding encoding = SaveDialog1.Encoding.value_or(before.encoding);
+        if (encoding != before.encoding) {
+            if (!TranscodeAllowed(encoding)) {
+                FWorkList->Clear();
+                return;
+            }
+            // The lines anew, from the cells read in the new encoding; the grid changes
+            // only once they are written. A UTF-8 file is written without a byte-order
+            // mark, as Linux tools write it; the line ends stay the log's.
+            FLogForm.encoding = encoding;
+            FLogForm.byteOrderMark = false;
+            transcode::TranscodedCells cells(*SG1, before.encoding, encoding);
+            GridToList(cells);
+        }
         posixfile::FileIdentity written;
-        FWorkList->SaveToFile(SaveDialog1.FileName, &written);
+        try {
+            FWorkList->SaveToFile(SaveDialog1.FileName, &written);
+        } catch (...) {
+            // Not written: the log stays in the form it had.
+            FLogForm = before;
+            throw;
+        }
+        if (FLogForm.encoding != before.encoding)
+            TranscodeLog(before.encoding);
+        // What the open left out was the file's; the log is its own now.
+        FLeftOut = {};
         FChangeCount = 0;
         SplitCellEdit();
         MarkSaved();
@@ -414,10 +459,14 @@ void TFmMein::SaveLog() {
 }
 
 void TFmMein::GridToList() {
+    GridToList(*SG1);
+}
+
+void TFmMein::GridToList(GridCells& cells) {
     FWorkList->Clear();
-    const int rows = SG1->RowCount();
+    const int rows = cells.RowCount();
     for (int r = 1; r < rows; ++r)
-        FWorkList->AddWritten([&](GrowingBuffer& out) { AppendRowLine(*SG1, r, out); });
+        FWorkList->AddWritten([&](GrowingBuffer& out) { AppendRowLine(cells, r, out); });
 }
 
 void TFmMein::mnLogCloseClick(QObject*) {
@@ -432,6 +481,9 @@ void TFmMein::mnLogCloseClick(QObject*) {
     SetFileCommandsEnabled(false);
     FLogPath.clear();
     FLogIdentity = {};
+    // The next log is a new one, in the program's own form, with nothing left out.
+    FLogForm = {};
+    FLeftOut = {};
     RecoveryClean(false);
     StartHistory(false);
 }
@@ -616,6 +668,11 @@ void TFmMein::mnMakeTextClick(QObject* Sender) {
             SaveDialog1.FileName = filename::ChangeFileExt(opened, QStringLiteral(".txt"));
         SaveDialog1.FilterIndex = 2;
         SaveDialog1.DefaultExt = QStringLiteral("txt");
+        // The text goes in the log's encoding; replacing any existing file asks, the
+        // open log's own file in words of its own.
+        SaveDialog1.OfferEncoding = false;
+        SaveDialog1.LogFile = FLogPath;
+        SaveDialog1.Writes = TFileDialog::Writing::Export;
         if (SaveDialog1.Execute())
             FWorkList->SaveToFile(SaveDialog1.FileName);
         SaveDialog1.FilterIndex = 1;
