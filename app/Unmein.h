@@ -77,6 +77,8 @@ public:
         FLogForm = form;
         FLeftOut = leftOut;
     }
+    // The encoding the open command's dialog chose for the file it opens (nullopt: guess).
+    std::optional<TextEncoding> OpenEncoding() const { return FOpenEncoding; }
     // Tells the user what the open of the log's file left out, once the log shows.
     void SayLeftOut();
 
