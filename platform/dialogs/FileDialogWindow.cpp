@@ -52,9 +52,9 @@ void FileDialogWindow::OfferEncodings(bool save, std::optional<TextEncoding> pro
     FEncodingLabel = new QLabel(QStringLiteral("文字コード:"), this);
     FEncodingBox = new QComboBox(this);
     FEncodingBox->setObjectName(QStringLiteral("encodingCombo"));
-    // Read by a screen reader as the label's text, as the file types' box is.
+    // A screen reader names the box by its label: Qt publishes the buddy as the box's
+    // "labelled by" relation, as for the file types' box.
     FEncodingLabel->setBuddy(FEncodingBox);
-    FEncodingBox->setAccessibleName(QStringLiteral("文字コード"));
     if (!save)
         FEncodingBox->addItem(QStringLiteral("自動判別"), kGuess);
     FEncodingBox->addItem(QStringLiteral("Shift-JIS"), static_cast<int>(TextEncoding::Cp932));
