@@ -423,17 +423,19 @@ void TFmMein::SaveLog() {
         const LogFileForm before = FLogForm;
         const TextEncoding encoding = SaveDialog1.Encoding.value_or(before.encoding);
         if (encoding != before.encoding) {
-            if (!TranscodeAllowed(encoding)) {
-                FWorkList->Clear();
-                return;
-            }
             // The lines anew, from the cells read in the new encoding; the grid changes
             // only once they are written. A UTF-8 file is written without a byte-order
             // mark, as Linux tools write it; the line ends stay the log's.
             FLogForm.encoding = encoding;
             FLogForm.byteOrderMark = false;
-            transcode::TranscodedCells cells(*SG1, before.encoding, encoding);
+            transcode::Replaced replaced;
+            transcode::TranscodedCells cells(*SG1, before.encoding, encoding, &replaced);
             GridToList(cells);
+            if (!TranscodeAllowed(replaced, encoding)) {
+                FLogForm = before;
+                FWorkList->Clear();
+                return;
+            }
         }
         posixfile::FileIdentity written;
         try {

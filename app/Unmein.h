@@ -17,6 +17,9 @@
 
 class FindBar;
 class GridCells;
+namespace transcode {
+struct Replaced;
+} // namespace transcode
 class QMenu;
 class QPainter;
 class QRect;
@@ -178,9 +181,9 @@ private:
     // Whether a save may write fileName: asks first when it is the file read and its open
     // left something out.
     bool LeftOutAllowed(const QString& fileName);
-    // Whether the log may be saved in the encoding to: asks first when its texts hold what
-    // that encoding replaces.
-    bool TranscodeAllowed(TextEncoding to);
+    // Whether the log may be saved in the encoding to, its texts converted replacing
+    // what replaced notes: asks first when that is anything.
+    bool TranscodeAllowed(const transcode::Replaced& replaced, TextEncoding to);
     // After a save in FLogForm's encoding from a log in from: the cells, the history's
     // texts and the cell edit's texts in the new encoding.
     void TranscodeLog(TextEncoding from);

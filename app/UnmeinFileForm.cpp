@@ -10,6 +10,7 @@
 #include "platform/grid/StringGrid.h"
 #include "storage/Transcode.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,12 +28,30 @@ bool TFmMein::LeftOutAllowed(const QString& fileName) {
                                    mb::ICONEXCLAMATION | mb::YESNO | mb::DEFBUTTON2) == mb::IDYES;
 }
 
-bool TFmMein::TranscodeAllowed(TextEncoding to) {
-    transcode::Replaced replaced;
-    const int rows = SG1->RowCount();
-    for (int r = 1; r < rows; ++r)
-        for (int c = 0; c < SG1->ColCount(); ++c)
-            transcode::NoteReplaced(SG1->Cell(c, r), FLogForm.encoding, to, replaced);
+namespace {
+// Rows converted in one go: a few hundred, so a million-entry log takes a few thousand
+// conversions and little memory beside the grid.
+constexpr int kBlockRows = 256;
+
+// Calls each(first, count, texts) for the log's rows in blocks, texts holding the block's
+// cells row by row.
+template <class Each> void ForEachBlock(const TStringGrid& grid, Each each) {
+    const int rows = grid.RowCount();
+    const int cols = grid.ColCount();
+    std::vector<std::string_view> texts;
+    // The header row is the program's own text, not the log's.
+    for (int first = 1; first < rows; first += kBlockRows) {
+        const int count = std::min(kBlockRows, rows - first);
+        texts.clear();
+        for (int r = first; r < first + count; ++r)
+            for (int c = 0; c < cols; ++c)
+                texts.push_back(grid.Cell(c, r));
+        each(first, count, texts);
+    }
+}
+} // namespace
+
+bool TFmMein::TranscodeAllowed(const transcode::Replaced& replaced, TextEncoding to) {
     if (!replaced.Any())
         return true;
     return application::MessageBox(notices::ReplacedOnSave(replaced, to),
@@ -42,28 +61,23 @@ bool TFmMein::TranscodeAllowed(TextEncoding to) {
 
 void TFmMein::TranscodeLog(TextEncoding from) {
     const TextEncoding to = FLogForm.encoding;
-    const auto convert = [from, to](std::string_view text) {
-        return transcode::Convert(text, from, to);
-    };
     {
         // One change for a screen reader; the recovery record starts afresh from the file
         // just written, so it needs no account of each cell.
         const GridUpdate wholeLog(*SG1);
         const GridObserverPause whole(*SG1);
-        const int rows = SG1->RowCount();
-        const int cols = SG1->ColCount();
-        std::vector<std::string> texts(static_cast<size_t>(cols));
-        std::vector<std::string_view> views(static_cast<size_t>(cols));
-        // The header row is the program's own text, not the log's.
-        for (int r = 1; r < rows; ++r) {
-            for (int c = 0; c < cols; ++c) {
-                texts[c] = convert(SG1->Cell(c, r));
-                views[c] = texts[c];
-            }
-            SG1->SetRowCells(r, views.data(), cols);
-        }
+        std::vector<std::string> converted;
+        std::vector<std::string_view> views;
+        ForEachBlock(*SG1, [&](int first, int count, const std::vector<std::string_view>& texts) {
+            transcode::ConvertMany(texts.data(), texts.size(), from, to, converted);
+            views.assign(converted.begin(), converted.end());
+            SG1->SetRowsCells(first, count, views.data(), SG1->ColCount());
+        });
     }
     // What undo and redo write back, and the cell being edited, are texts of the log too.
+    const auto convert = [from, to](std::string_view text) {
+        return transcode::Convert(text, from, to);
+    };
     FHistory.ConvertTexts(convert);
     FEditBefore = convert(FEditBefore);
     FCellEditFrom = convert(FCellEditFrom);

@@ -81,15 +81,94 @@ std::string Convert(std::string_view text, TextEncoding from, TextEncoding to) {
     return out;
 }
 
+namespace {
+
+// Texts are converted joined by LF: a byte that is no part of any character in either
+// encoding, so the joined text converts as its texts do one by one, in one call of the
+// converters instead of one per text (which costs microseconds each: seconds on a log
+// of a million entries). Where a text holds an LF itself, or the conversion meets bytes
+// it must replace, the texts go one by one, so every text converts exactly as alone.
+constexpr char kJoint = '\n';
+
+std::optional<std::string> Joined(const std::string_view* texts, size_t count) {
+    size_t size = 0;
+    for (size_t i = 0; i < count; ++i) {
+        if (texts[i].find(kJoint) != std::string_view::npos)
+            return std::nullopt;
+        size += texts[i].size() + 1;
+    }
+    std::string joined;
+    joined.reserve(size);
+    for (size_t i = 0; i < count; ++i) {
+        joined += texts[i];
+        joined += kJoint;
+    }
+    return joined;
+}
+
+// The joined texts in the other encoding, when nothing in them is replaced.
+std::optional<std::string> ConvertJoined(const std::string& joined, TextEncoding from) {
+    if (from == TextEncoding::Cp932) {
+        const QString decoded = cp932::ToUnicode(joined);
+        if (decoded.contains(QChar(kReplacement)))
+            return std::nullopt;
+        return decoded.toUtf8().toStdString();
+    }
+    const QString decoded = QString::fromUtf8(joined.data(), static_cast<qsizetype>(joined.size()));
+    if (decoded.contains(QChar(kReplacement)))
+        return std::nullopt;
+    return cp932::FromUnicode(decoded);
+}
+
+} // namespace
+
+void ConvertMany(const std::string_view* texts, size_t count, TextEncoding from, TextEncoding to,
+                 std::vector<std::string>& out, Replaced* replaced) {
+    out.resize(count);
+    std::optional<std::string> converted;
+    if (from != to && count > 1)
+        if (const auto joined = Joined(texts, count))
+            converted = ConvertJoined(*joined, from);
+    if (!converted) {
+        for (size_t i = 0; i < count; ++i) {
+            if (replaced)
+                NoteReplaced(texts[i], from, to, *replaced);
+            out[i] = Convert(texts[i], from, to);
+        }
+        return;
+    }
+    size_t start = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const size_t end = converted->find(kJoint, start);
+        out[i].assign(*converted, start, end - start);
+        start = end + 1;
+    }
+}
+
+void TranscodedCells::ReadBlock(int row) const {
+    // A few hundred rows at a time: one conversion each, little memory.
+    constexpr int kBlockRows = 256;
+    const int cols = FGrid.ColCount();
+    FFirst = row;
+    FCount = std::max(1, std::min(kBlockRows, FGrid.RowCount() - row));
+    std::vector<std::string_view> texts;
+    texts.reserve(static_cast<size_t>(FCount) * cols);
+    for (int r = row; r < row + FCount; ++r)
+        for (int c = 0; c < cols; ++c)
+            texts.push_back(FGrid.Cell(c, r));
+    ConvertMany(texts.data(), texts.size(), FStored, FRead, FBlock, FReplaced);
+}
+
 std::string_view TranscodedCells::Cell(int col, int row) const {
-    if (FColumns.size() <= static_cast<size_t>(col))
-        FColumns.resize(static_cast<size_t>(col) + 1);
-    FColumns[col] = Convert(FGrid.Cell(col, row), FStored, FRead);
-    return FColumns[col];
+    if (row < FFirst || row >= FFirst + FCount)
+        ReadBlock(row);
+    return FBlock[static_cast<size_t>(row - FFirst) * FGrid.ColCount() + col];
 }
 
 void TranscodedCells::SetCell(int col, int row, std::string_view text) {
     FGrid.SetCell(col, row, Convert(text, FRead, FStored));
+    if (row >= FFirst && row < FFirst + FCount)
+        FBlock[static_cast<size_t>(row - FFirst) * FGrid.ColCount() + col] = std::string(text);
 }
 
 } // namespace transcode

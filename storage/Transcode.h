@@ -38,27 +38,41 @@ void NoteReplaced(std::string_view text, TextEncoding from, TextEncoding to, Rep
 // text's bytes in the encoding to; text itself when the two are the same.
 std::string Convert(std::string_view text, TextEncoding from, TextEncoding to);
 
+// The same for count texts at once, much faster than one by one on a whole log: out[i]
+// is Convert(texts[i]); what is replaced is added to replaced, when given.
+void ConvertMany(const std::string_view* texts, size_t count, TextEncoding from, TextEncoding to,
+                 std::vector<std::string>& out, Replaced* replaced = nullptr);
+
 // A grid whose cells read in another encoding than they are stored in: a save makes its
 // lines through it, so the file is written in the new encoding before the grid itself
 // changes (a save that fails leaves the log as it was). Writes reach the grid in its own
 // encoding.
 class TranscodedCells : public GridCells {
 public:
-    TranscodedCells(GridCells& grid, TextEncoding stored, TextEncoding read)
-        : FGrid(grid), FStored(stored), FRead(read) {}
+    // What the cells read replace is added to replaced, when given.
+    TranscodedCells(GridCells& grid, TextEncoding stored, TextEncoding read,
+                    Replaced* replaced = nullptr)
+        : FGrid(grid), FStored(stored), FRead(read), FReplaced(replaced) {}
 
     int ColCount() const override { return FGrid.ColCount(); }
     int RowCount() const override { return FGrid.RowCount(); }
     void SetRowCount(int rows) override { FGrid.SetRowCount(rows); }
-    // Valid until the same column is read again.
+    // Rows are converted a block at a time: a cell's text is valid until a cell of its
+    // row changes or a row of another block is read.
     std::string_view Cell(int col, int row) const override;
     void SetCell(int col, int row, std::string_view text) override;
 
 private:
+    void ReadBlock(int row) const;
+
     GridCells& FGrid;
     TextEncoding FStored;
     TextEncoding FRead;
-    mutable std::vector<std::string> FColumns;
+    Replaced* FReplaced;
+    // The rows from FFirst on, FCount of them, in the read encoding, row by row.
+    mutable int FFirst = 0;
+    mutable int FCount = 0;
+    mutable std::vector<std::string> FBlock;
 };
 
 } // namespace transcode

@@ -23,6 +23,8 @@ private slots:
     void convert_data();
     void convert();
     void replacedNamed();
+    void manyAsOneByOne_data();
+    void manyAsOneByOne();
     void gridReadInTheOther();
 };
 
@@ -102,6 +104,49 @@ void TranscodeTest::replacedNamed() {
     QCOMPARE(replaced.count, int64_t(7));
     QCOMPARE(replaced.characters.size(), 5);
     QVERIFY(replaced.more);
+}
+
+void TranscodeTest::manyAsOneByOne_data() {
+    QTest::addColumn<bool>("toUtf8");
+    QTest::addColumn<QByteArrayList>("from");
+    QTest::addColumn<QByteArrayList>("to");
+    QTest::addColumn<int>("replaced");
+    QTest::newRow("sjis") << true << QByteArrayList{"\x89\xEF", "", "x", "\x8B\x63 \xB6"}
+                          << QByteArrayList{"\xE4\xBC\x9A", "", "x", "\xE8\xAD\xB0 \xEF\xBD\xB6"}
+                          << 0;
+    // A lead byte ending one text never takes the next one's first byte.
+    QTest::newRow("sjis: a lone lead byte ending a text")
+        << true << QByteArrayList{"\x89", "\x40", "\x89\xEF"}
+        << QByteArrayList{"\xEF\xBF\xBD", "@", "\xE4\xBC\x9A"} << 1;
+    QTest::newRow("sjis: a text holding LF")
+        << true << QByteArrayList{"\x89\xEF\n\x8B\x63", "\x89\xEF"}
+        << QByteArrayList{"\xE4\xBC\x9A\n\xE8\xAD\xB0", "\xE4\xBC\x9A"} << 0;
+    QTest::newRow("utf8") << false << QByteArrayList{"\xE4\xBC\x9A", "a b", ""}
+                          << QByteArrayList{"\x89\xEF", "a b", ""} << 0;
+    // Each byte of a cut sequence is replaced on its own, as UTF-8 decoding counts it.
+    QTest::newRow("utf8: a sequence cut off at a text's end, a character lacking")
+        << false << QByteArrayList{"\xE4\xBC", "\x9A", "\xE2\x99\xA5"}
+        << QByteArrayList{"\x81\xAC\x81\xAC", "\x81\xAC", "\x81\xAC"} << 4;
+}
+
+void TranscodeTest::manyAsOneByOne() {
+    QFETCH(bool, toUtf8);
+    QFETCH(QByteArrayList, from);
+    QFETCH(QByteArrayList, to);
+    QFETCH(int, replaced);
+    const TextEncoding source = toUtf8 ? TextEncoding::Cp932 : TextEncoding::Utf8;
+    const TextEncoding target = toUtf8 ? TextEncoding::Utf8 : TextEncoding::Cp932;
+    std::vector<std::string_view> texts;
+    for (const QByteArray& text : from)
+        texts.emplace_back(text.constData(), static_cast<size_t>(text.size()));
+    std::vector<std::string> out;
+    Replaced counted;
+    transcode::ConvertMany(texts.data(), texts.size(), source, target, out, &counted);
+    QByteArrayList converted;
+    for (const std::string& text : out)
+        converted << Bytes(text);
+    QCOMPARE(converted, to);
+    QCOMPARE(counted.count, int64_t(replaced));
 }
 
 void TranscodeTest::gridReadInTheOther() {
