@@ -10,6 +10,7 @@
 #include "platform/grid/StringGrid.h"
 #include "storage/Transcode.h"
 
+#include <QFileInfo>
 #include <algorithm>
 #include <string>
 #include <string_view>
@@ -21,8 +22,9 @@ void TFmMein::SayLeftOut() {
 }
 
 bool TFmMein::LeftOutAllowed(const QString& fileName) {
-    // Another name keeps the file with what it holds; only the file read can lose it.
-    if (!FLeftOut.Any() || !filename::SameFile(fileName, FLogPath))
+    // Another name keeps the file with what it holds; only the file read can lose it,
+    // and only while it is there.
+    if (!FLeftOut.Any() || !filename::SameFile(fileName, FLogPath) || !QFileInfo::exists(fileName))
         return true;
     return application::MessageBox(notices::LeftOutOnSave(FLeftOut), QStringLiteral("保存の確認"),
                                    mb::ICONEXCLAMATION | mb::YESNO | mb::DEFBUTTON2) == mb::IDYES;

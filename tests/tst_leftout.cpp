@@ -10,6 +10,7 @@
 #include "platform/widgets/MenuItem.h"
 #include "platform/widgets/ToolBar.h"
 
+#include <QFile>
 #include <QTest>
 
 namespace {
@@ -51,6 +52,7 @@ private slots:
     void saveQuestionWords();
     void saveOverTheFile_data();
     void saveOverTheFile();
+    void fileGoneAsksNothing();
     void markEnds_data();
     void markEnds();
 
@@ -188,6 +190,18 @@ void LeftOutTest::saveOverTheFile() {
         QVERIFY(FileCommandsEnabled(*w));
         QCOMPARE(w->OpenLeftOut(), kFiveColumns);
     }
+}
+
+void LeftOutTest::fileGoneAsksNothing() {
+    // Nothing is left to lose once another program deleted the file.
+    ScriptedDialogs dialogs;
+    auto w = Opened(dialogs);
+    QVERIFY(QFile::remove(Path(QStringLiteral("log.csv"))));
+    dialogs.AnswerFile(Path(QStringLiteral("log.csv")));
+    w->sbFileSave->click();
+    QCOMPARE(dialogs.askedOf(ScriptedDialogs::Kind::Message).size(), size_t(0));
+    QCOMPARE(w->ChangeCount(), 0);
+    QVERIFY(!w->OpenLeftOut().Any());
 }
 
 void LeftOutTest::markEnds_data() {
