@@ -63,20 +63,9 @@ bool TFmMein::TranscodeAllowed(const transcode::Replaced& replaced, TextEncoding
 
 void TFmMein::TranscodeLog(TextEncoding from) {
     const TextEncoding to = FLogForm.encoding;
-    {
-        // One change for a screen reader; the recovery record starts afresh from the file
-        // just written, so it needs no account of each cell.
-        const GridUpdate wholeLog(*SG1);
-        const GridObserverPause whole(*SG1);
-        std::vector<std::string> converted;
-        std::vector<std::string_view> views;
-        ForEachBlock(*SG1, [&](int first, int count, const std::vector<std::string_view>& texts) {
-            transcode::ConvertMany(texts.data(), texts.size(), from, to, converted);
-            views.assign(converted.begin(), converted.end());
-            SG1->SetRowsCells(first, count, views.data(), SG1->ColCount());
-        });
-    }
-    // What undo and redo write back, and the cell being edited, are texts of the log too.
+    // What undo and redo write back, and the texts of the cell being edited, are texts of
+    // the log too. They go first: rewriting the cell under an open editor reloads it,
+    // which may record the edit so far as a step and takes the cell's new bytes.
     const auto convert = [from, to](std::string_view text) {
         return transcode::Convert(text, from, to);
     };
@@ -84,4 +73,15 @@ void TFmMein::TranscodeLog(TextEncoding from) {
     FEditBefore = convert(FEditBefore);
     FCellEditFrom = convert(FCellEditFrom);
     FCellEditText = convert(FCellEditText);
+    // One change for a screen reader; the recovery record starts afresh from the file
+    // just written, so it needs no account of each cell.
+    const GridUpdate wholeLog(*SG1);
+    const GridObserverPause whole(*SG1);
+    std::vector<std::string> converted;
+    std::vector<std::string_view> views;
+    ForEachBlock(*SG1, [&](int first, int count, const std::vector<std::string_view>& texts) {
+        transcode::ConvertMany(texts.data(), texts.size(), from, to, converted);
+        views.assign(converted.begin(), converted.end());
+        SG1->SetRowsCells(first, count, views.data(), SG1->ColCount());
+    });
 }

@@ -12,6 +12,7 @@
 #include "platform/widgets/ToolBar.h"
 
 #include <QDir>
+#include <QLineEdit>
 #include <QTest>
 
 namespace {
@@ -38,6 +39,7 @@ private slots:
     void exportOffersNone();
     void saveAs_data();
     void saveAs();
+    void editorOpenDuringSave();
 };
 
 void SaveEncodingTest::openChoiceHandedOn_data() {
@@ -223,6 +225,26 @@ void SaveEncodingTest::saveAs() {
     QCOMPARE(ReadFileBytes(Path(QStringLiteral("saved.csv"))), "\"" + kStamp + "\"," + keptAfter +
                                                                    ",\" \"\r\n\"" + kStamp + "\"," +
                                                                    goneAfter + ",\" \"\r\n");
+}
+
+void SaveEncodingTest::editorOpenDuringSave() {
+    // 会 typed into a Shift-JIS log, its editor still open while the log is saved as
+    // UTF-8: the cell and the text the edit compares with are UTF-8 afterwards.
+    ScriptedDialogs dialogs;
+    auto w = MakeTestWindow();
+    w->sbNewItem->click();
+    TypeKeys(*w->SG1, QStringLiteral("!"));
+    w->SG1->Editor()->insert(QStringLiteral("会"));
+    QVERIFY(w->SG1->EditorOpen());
+    QCOMPARE(Cell(*w, 1, 1), QByteArray("\x89\xEF"));
+    dialogs.AnswerFileIn(Path(QStringLiteral("saved.csv")), TextEncoding::Utf8);
+    w->sbFileSave->click();
+    QCOMPARE(ReadFileBytes(Path(QStringLiteral("saved.csv"))),
+             "\"" + kStamp + "\",\xE4\xBC\x9A,\" \"\r\n");
+    QVERIFY(w->SG1->EditorOpen());
+    QCOMPARE(Cell(*w, 1, 1), QByteArray("\xE4\xBC\x9A"));
+    QCOMPARE(QByteArray::fromStdString(w->EditBefore()), QByteArray("\xE4\xBC\x9A"));
+    QCOMPARE(w->ChangeCount(), 0);
 }
 
 QTEST_MAIN(SaveEncodingTest)
