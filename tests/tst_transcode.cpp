@@ -5,6 +5,7 @@
 #include "storage/LogLine.h"
 #include "storage/Transcode.h"
 
+#include <QRandomGenerator>
 #include <QTest>
 
 using transcode::Convert;
@@ -25,6 +26,7 @@ private slots:
     void replacedNamed();
     void manyAsOneByOne_data();
     void manyAsOneByOne();
+    void manyAsOneByOneOnAnyBytes();
     void gridReadInTheOther();
 };
 
@@ -147,6 +149,37 @@ void TranscodeTest::manyAsOneByOne() {
         converted << Bytes(text);
     QCOMPARE(converted, to);
     QCOMPARE(counted.count, int64_t(replaced));
+}
+
+void TranscodeTest::manyAsOneByOneOnAnyBytes() {
+    // Texts of bytes drawn mostly from those that make or break characters in either
+    // encoding (lead and trail bytes, UTF-8's sequences, LF), in blocks of every size:
+    // the block's conversion is each text's, whatever it holds.
+    const char pool[] = "a \n\x81\x89\xEF\x8B\x63\x40\xB6\xE4\xBC\x9A\xF0\x9F\x98\x80\xE2\x99\xA5"
+                        "\xFF\x80\xA0\xFC\x1A\x7F\x5C";
+    QRandomGenerator random(26);
+    for (int round = 0; round < 400; ++round) {
+        std::vector<std::string> texts(random.bounded(1, 40));
+        for (std::string& text : texts) {
+            text.resize(random.bounded(0, 12));
+            for (char& c : text)
+                c = pool[random.bounded(int(sizeof pool - 1))];
+        }
+        const std::vector<std::string_view> views(texts.begin(), texts.end());
+        for (const bool toUtf8 : {true, false}) {
+            const TextEncoding source = toUtf8 ? TextEncoding::Cp932 : TextEncoding::Utf8;
+            const TextEncoding target = toUtf8 ? TextEncoding::Utf8 : TextEncoding::Cp932;
+            std::vector<std::string> many;
+            Replaced inMany;
+            transcode::ConvertMany(views.data(), views.size(), source, target, many, &inMany);
+            Replaced oneByOne;
+            for (size_t i = 0; i < views.size(); ++i) {
+                QCOMPARE(Bytes(many[i]), Bytes(Convert(views[i], source, target)));
+                NoteReplaced(views[i], source, target, oneByOne);
+            }
+            QCOMPARE(inMany.count, oneByOne.count);
+        }
+    }
 }
 
 void TranscodeTest::gridReadInTheOther() {
