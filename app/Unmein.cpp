@@ -22,6 +22,7 @@
 #include "storage/LightStr.h"
 #include "storage/LogFile.h"
 #include "storage/LogLine.h"
+#include "storage/Transcode.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -77,6 +78,9 @@ TFmMein::TFmMein(QWidget* parent)
     CreateMenus();
     OpenDialog1.Filter = kLogFilter;
     SaveDialog1.Filter = kLogFilter;
+    // Beside the file types, the open dialog offers to read the file in either encoding
+    // where the guess from its bytes would be wrong.
+    OpenDialog1.OfferEncoding = true;
     FormCreate(this);
     setAcceptDrops(true);
     // A log dropped on a field being typed in opens as well; it is not pasted as a name.
@@ -340,8 +344,11 @@ void TFmMein::Open1Click(QObject*) {
     if (ConfirmSave(3) == mb::IDCANCEL)
         return;
     OpenDialog1.FilterIndex = 1;
+    // Every open starts from the guess: an encoding chosen for one file is no setting.
+    OpenDialog1.Encoding.reset();
     if (!OpenDialog1.Execute())
         return;
+    FOpenEncoding = OpenDialog1.Encoding;
     OpenNamedLog(OpenDialog1.FileName);
 }
 
@@ -354,6 +361,7 @@ void TFmMein::OpenGivenLog(const QString& FileName) {
         FWorkList->Clear();
         if (ConfirmSave(3) == mb::IDCANCEL)
             return;
+        FOpenEncoding.reset();
         OpenNamedLog(FileName);
     });
 }
@@ -384,11 +392,13 @@ void TFmMein::OpenNamedLog(const QString& FileName) {
     FLogPath = OpenDialog1.FileName;
     RecoveryClean(true);
     StartHistory(true);
+    if (FLeftOut.Any())
+        SayLeftOut();
 }
 
 LogReading TFmMein::FillGridFromFile(std::string_view bytes) {
     FUsedRows = 1;
-    LogReading reading = ReadLogRows(bytes, std::nullopt, *SG1, 1);
+    LogReading reading = ReadLogRows(bytes, FOpenEncoding, *SG1, 1);
     // An empty file keeps the placeholder row, and whatever it held.
     if (reading.rows > 0)
         SG1->SetRowCount(reading.rows + 1);
@@ -434,15 +444,47 @@ void TFmMein::SaveLog() {
     if (!SaveDialog1.FileName.isEmpty())
         SaveDialog1.FileName =
             filename::ChangeFileExt(SaveDialog1.FileName, QStringLiteral(".csv"));
-    if (SaveDialog1.Execute() && OverwriteAllowed(SaveDialog1.FileName)) {
+    // The file is written in the encoding chosen beside the file types, the log's own
+    // proposed; the log's own file is replaced without the dialog's question.
+    SaveDialog1.OfferEncoding = true;
+    SaveDialog1.Encoding = FLogForm.encoding;
+    SaveDialog1.LogFile = FLogPath;
+    SaveDialog1.Writes = TFileDialog::Writing::Log;
+    if (SaveDialog1.Execute() && OverwriteAllowed(SaveDialog1.FileName) &&
+        LeftOutAllowed(SaveDialog1.FileName)) {
+        const LogFileForm before = FLogForm;
+        const TextEncoding encoding = SaveDialog1.Encoding.value_or(before.encoding);
+        if (encoding != before.encoding) {
+            // The lines anew, from the cells read in the new encoding; the grid changes
+            // only once they are written. A UTF-8 file is written without a byte-order
+            // mark, as Linux tools write it; the line ends stay the log's.
+            FLogForm.encoding = encoding;
+            FLogForm.byteOrderMark = false;
+            transcode::Replaced replaced;
+            transcode::TranscodedCells cells(*SG1, before.encoding, encoding, &replaced);
+            GridToList(cells);
+            if (!TranscodeAllowed(replaced, encoding)) {
+                FLogForm = before;
+                FWorkList->Clear();
+                return;
+            }
+        }
         posixfile::FileIdentity written;
-        {
+        try {
             // The record of the changes is marked as saved to the new file before that file
             // takes its name: a power cut from then on never offers it back as unsaved.
             // Its deletion follows on its own thread.
             const recovery::SaveWatch watch(FRecovery.get(), SaveDialog1.FileName);
             SaveLogFile(*FWorkList, SaveDialog1.FileName, FLogForm, &written);
+        } catch (...) {
+            // Not written: the log stays in the form it had.
+            FLogForm = before;
+            throw;
         }
+        if (FLogForm.encoding != before.encoding)
+            TranscodeLog(before.encoding);
+        // What the open left out was the file's; the log is its own now.
+        FLeftOut = {};
         FChangeCount = 0;
         SplitCellEdit();
         MarkSaved();
@@ -455,11 +497,15 @@ void TFmMein::SaveLog() {
 }
 
 void TFmMein::GridToList() {
+    GridToList(*SG1);
+}
+
+void TFmMein::GridToList(GridCells& cells) {
     FWorkList->Clear();
-    const int rows = SG1->RowCount();
+    const int rows = cells.RowCount();
     for (int r = 1; r < rows; ++r)
         FWorkList->AddWritten(
-            [&](GrowingBuffer& out) { AppendRowLine(*SG1, r, out, FLogForm.encoding); });
+            [&](GrowingBuffer& out) { AppendRowLine(cells, r, out, FLogForm.encoding); });
 }
 
 void TFmMein::mnLogCloseClick(QObject*) {
@@ -474,8 +520,9 @@ void TFmMein::mnLogCloseClick(QObject*) {
     SetFileCommandsEnabled(false);
     FLogPath.clear();
     FLogIdentity = {};
-    // The empty log after a close is a new log, in the program's own form.
+    // The next log is a new one, in the program's own form, with nothing left out.
     FLogForm = {};
+    FLeftOut = {};
     ShowLogEncoding(FLogForm.encoding);
     RecoveryClean(false);
     StartHistory(false);
@@ -670,6 +717,11 @@ void TFmMein::mnMakeTextClick(QObject* Sender) {
             SaveDialog1.FileName = filename::ChangeFileExt(opened, QStringLiteral(".txt"));
         SaveDialog1.FilterIndex = 2;
         SaveDialog1.DefaultExt = QStringLiteral("txt");
+        // The text goes in the log's encoding; replacing any existing file asks, the
+        // open log's own file in words of its own.
+        SaveDialog1.OfferEncoding = false;
+        SaveDialog1.LogFile = FLogPath;
+        SaveDialog1.Writes = TFileDialog::Writing::Export;
         if (SaveDialog1.Execute())
             FWorkList->SaveToFile(SaveDialog1.FileName);
         SaveDialog1.FilterIndex = 1;

@@ -14,9 +14,14 @@
 
 #include <QMainWindow>
 #include <memory>
+#include <optional>
 #include <string>
 
 class FindBar;
+class GridCells;
+namespace transcode {
+struct Replaced;
+} // namespace transcode
 class QMenu;
 class QPainter;
 class QRect;
@@ -79,8 +84,19 @@ public:
     const std::string& EditBefore() const { return FEditBefore; }
     const TLightStrings& WorkList() const { return *FWorkList; }
     const UndoHistory& History() const { return FHistory; }
+    // How the log's file is written, and what its open left out.
     const LogFileForm& LogForm() const { return FLogForm; }
     const LeftOut& LeftOutOfLog() const { return FLeftOut; }
+    // Sets both as an open of such a file would (tests).
+    void SetFileFactsForTesting(const LogFileForm& form, const LeftOut& leftOut) {
+        FLogForm = form;
+        ShowLogEncoding(form.encoding);
+        FLeftOut = leftOut;
+    }
+    // The encoding the open command's dialog chose for the file it opens (nullopt: guess).
+    std::optional<TextEncoding> OpenEncoding() const { return FOpenEncoding; }
+    // Tells the user what the open of the log's file left out, once the log shows.
+    void SayLeftOut();
 
     // Controls (designer names).
     TToolBar* ToolBar1 = nullptr;
@@ -167,6 +183,8 @@ private:
     // The open command's steps after its dialog, for the file named.
     void OpenNamedLog(const QString& FileName);
     void GridToList();
+    // The same from cells read through another grid (the log's in another encoding).
+    void GridToList(GridCells& cells);
     // Turns a log file's bytes into grid rows and shows the opened path.
     LogReading FillGridFromFile(std::string_view bytes);
     void ClearGrid();
@@ -174,6 +192,15 @@ private:
     // Whether a save may write fileName: asks first when it is the log's file and another
     // program has changed it since it was read or written.
     bool OverwriteAllowed(const QString& fileName);
+    // Whether a save may write fileName: asks first when it is the file read and its open
+    // left something out.
+    bool LeftOutAllowed(const QString& fileName);
+    // Whether the log may be saved in the encoding to, its texts converted replacing
+    // what replaced notes: asks first when that is anything.
+    bool TranscodeAllowed(const transcode::Replaced& replaced, TextEncoding to);
+    // After a save in FLogForm's encoding from a log in from: the cells, the history's
+    // texts and the cell edit's texts in the new encoding.
+    void TranscodeLog(TextEncoding from);
     // The log has no unsaved changes now; the next change starts a new record.
     void RecoveryClean(bool opened);
     recovery::WindowState RecoveryWindowState() const;
@@ -209,6 +236,9 @@ private:
     LogFileForm FLogForm;
     // What the open of FLogPath could not place in cells; a save over that file asks.
     LeftOut FLeftOut;
+    // The encoding the open command's dialog chose for the file it opens; none: the reader
+    // guesses it from the file's bytes (and always for a log named from outside).
+    std::optional<TextEncoding> FOpenEncoding;
     QString FStateFolder;
     std::unique_ptr<recovery::LiveRecord> FRecovery;
     bool FSaidNoRecoveryRecord = false;

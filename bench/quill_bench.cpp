@@ -74,14 +74,18 @@ namespace {
     std::exit(1);
 }
 
-// Answers every file dialog with the name set beforehand and every question with No;
-// an error box ends the benchmark, since its figures would then mean nothing.
+// Answers every file dialog with the name set beforehand and every question with No,
+// but for the question before a file is replaced (its default is No), answered Yes: the
+// benchmark writes its files over and over. An error box ends the benchmark, since its
+// figures would then mean nothing.
 class BenchDialogs : public DialogProvider {
 public:
     QString NextFile;
     int Answer = mb::IDNO;
 
-    int MessageBox(QWidget*, const QString&, const QString&, int) override { return Answer; }
+    int MessageBox(QWidget*, const QString&, const QString&, int style) override {
+        return (style & mb::DEFBUTTON2) ? mb::IDYES : Answer;
+    }
     void ErrorBox(QWidget*, const QString&, const QString& message) override {
         Fail(QStringLiteral("the program reported: ") + message);
     }

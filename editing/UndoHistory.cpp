@@ -65,7 +65,15 @@ void UndoHistory::Push(Step step) {
     FHeldBytes += Weight(step);
     FSteps.push_back(std::move(step));
     ++FPosition;
-    while (FSteps.size() > 1 && (FSteps.size() > FMaxSteps || FHeldBytes > FMaxBytes)) {
+    DropOldest();
+    Changed();
+}
+
+void UndoHistory::DropOldest() {
+    // Only steps that can be undone go: a step still to be redone lies after the log
+    // as it is, and dropping it would leave a hole.
+    while (FSteps.size() > 1 && FPosition > 0 &&
+           (FSteps.size() > FMaxSteps || FHeldBytes > FMaxBytes)) {
         FHeldBytes -= Weight(FSteps.front());
         FSteps.pop_front();
         ++FDropped;
@@ -73,6 +81,16 @@ void UndoHistory::Push(Step step) {
     }
     if (FClean && *FClean < FDropped)
         FClean.reset();
+}
+
+void UndoHistory::ConvertTexts(const std::function<std::string(std::string_view)>& convert) {
+    FHeldBytes = 0;
+    for (Step& step : FSteps) {
+        for (std::string& text : step.texts)
+            text = convert(text);
+        FHeldBytes += Weight(step);
+    }
+    DropOldest();
     Changed();
 }
 

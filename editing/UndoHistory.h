@@ -20,6 +20,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class UndoHistory {
@@ -71,6 +72,10 @@ public:
     void ClearUnsaved();
     // The log as it is now is what is on disk (saved).
     void MarkClean();
+    // Replaces every text the steps hold by convert(text): the log's cells went into
+    // another encoding, and what undo and redo write back must follow them. The steps
+    // stay; should the texts now weigh more than the bound, the oldest done steps go.
+    void ConvertTexts(const std::function<std::string(std::string_view)>& convert);
     // Whether the log is in its clean state as far as the steps tell.
     bool AtCleanPoint() const { return FClean && *FClean == FDropped + FPosition; }
 
@@ -101,6 +106,8 @@ private:
 
     static size_t Weight(const Step& step);
     void Push(Step step);
+    // Drops the oldest done steps while more are held than the bounds allow.
+    void DropOldest();
     void Changed();
 
     size_t FMaxSteps;

@@ -4,6 +4,7 @@
 // file's last byte. A save over the same file would lose it, so the log remembers it
 // until it is saved, closed or another log is opened.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

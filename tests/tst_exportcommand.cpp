@@ -256,6 +256,7 @@ void ExportCommandTest::failedExportKeepsFileAndDialogState() {
     WriteFileBytes(out, QByteArray("precious\r\n"));
     w->SaveDialog1.FileName = QStringLiteral("/x/earlier.csv");
     dialogs.AnswerFile(out);
+    dialogs.AnswerMessage(mb::IDYES); // replace kept.txt
     safefile::SetWriteFaultForTesting(5, ENOSPC);
     w->sbMakeText->click();
     safefile::SetWriteFaultForTesting(-1, 0);

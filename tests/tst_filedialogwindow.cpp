@@ -1,14 +1,19 @@
-// The file dialog's name field completes a typed path from a folder read in the
-// background; its list must not come up once the dialog has been answered.
+// The file dialog as the program shows it: the request's choices in and the user's out,
+// the encoding box below the file types as a screen reader meets it, and the name
+// field's completion list, which must not come up once the dialog has been answered.
 
+#include "platform/dialogs/Dialogs.h"
 #include "platform/dialogs/FileDialogWindow.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QApplication>
+#include <QComboBox>
 #include <QCompleter>
 #include <QDir>
 #include <QFile>
 #include <QFileSystemModel>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -23,9 +28,103 @@ protected:
 
 } // namespace
 
+using Encoding = std::optional<TextEncoding>;
+
 class FileDialogWindowTest : public QObject {
     Q_OBJECT
 private slots:
+    void encodingBox_data() {
+        QTest::addColumn<bool>("save");
+        QTest::addColumn<Encoding>("proposed");
+        QTest::addColumn<QStringList>("items");
+        QTest::addColumn<QString>("shown");   // the item current when the dialog opens
+        QTest::addColumn<int>("choose");      // the item the user picks
+        QTest::addColumn<Encoding>("chosen"); // what the request gives back
+        const QStringList open{"自動判別", "Shift-JIS", "UTF-8"};
+        const QStringList save{"Shift-JIS", "UTF-8"};
+        QTest::newRow("open: the guess, UTF-8 chosen")
+            << false << Encoding() << open << "自動判別" << 2 << Encoding(TextEncoding::Utf8);
+        QTest::newRow("open: Shift-JIS chosen")
+            << false << Encoding() << open << "自動判別" << 1 << Encoding(TextEncoding::Cp932);
+        QTest::newRow("open: the guess kept")
+            << false << Encoding() << open << "自動判別" << 0 << Encoding();
+        QTest::newRow("save: a Shift-JIS log, UTF-8 chosen")
+            << true << Encoding(TextEncoding::Cp932) << save << "Shift-JIS" << 1
+            << Encoding(TextEncoding::Utf8);
+        QTest::newRow("save: a UTF-8 log, kept") << true << Encoding(TextEncoding::Utf8) << save
+                                                 << "UTF-8" << 1 << Encoding(TextEncoding::Utf8);
+        QTest::newRow("save: no proposal is Shift-JIS")
+            << true << Encoding() << save << "Shift-JIS" << 0 << Encoding(TextEncoding::Cp932);
+    }
+
+    void encodingBox() {
+        QFETCH(bool, save);
+        QFETCH(Encoding, proposed);
+        QFETCH(QStringList, items);
+        QFETCH(QString, shown);
+        QFETCH(int, choose);
+        QFETCH(Encoding, chosen);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        FileDialogRequest request;
+        request.save = save;
+        request.filter = QStringLiteral("ログファイル(*.csv)|*.csv|テキスト(*.txt)|*.txt");
+        request.filterIndex = 2;
+        request.fileName = folder.filePath(QStringLiteral("diary.txt"));
+        request.offerEncoding = true;
+        request.encoding = proposed;
+        FileDialogWindow dialog;
+        dialog.Load(request);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+
+        QComboBox* box = dialog.EncodingBox();
+        QVERIFY(box && box->isVisible());
+        QStringList offered;
+        for (int i = 0; i < box->count(); ++i)
+            offered << box->itemText(i);
+        QCOMPARE(offered, items);
+        QCOMPARE(box->currentText(), shown);
+        // Labelled below the file types, and named so for a screen reader.
+        auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        QVERIFY(types);
+        QVERIFY(box->geometry().top() > types->geometry().top());
+        QCOMPARE(box->geometry().left(), types->geometry().left());
+        QLabel* label = nullptr;
+        for (QLabel* l : dialog.findChildren<QLabel*>())
+            if (l->buddy() == box)
+                label = l;
+        QVERIFY(label && label->isVisible());
+        QCOMPARE(label->text(), QStringLiteral("文字コード:"));
+        // A screen reader finds the label through the box's relations.
+        QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(box);
+        QVERIFY(reader);
+        QStringList labels;
+        for (const auto& relation : reader->relations(QAccessible::Label))
+            labels << relation.first->text(QAccessible::Name);
+        QCOMPARE(labels, QStringList{QStringLiteral("文字コード:")});
+        QCOMPARE(reader->text(QAccessible::Value), shown);
+
+        box->setCurrentIndex(choose);
+        request.encoding = proposed;
+        dialog.Store(request);
+        QCOMPARE(request.encoding, chosen);
+        QCOMPARE(request.filterIndex, 2);
+        QCOMPARE(request.fileName, folder.filePath(QStringLiteral("diary.txt")));
+    }
+
+    void noEncodingUnlessOffered() {
+        FileDialogRequest request;
+        request.save = true;
+        request.filter = QStringLiteral("テキスト(*.txt)|*.txt");
+        FileDialogWindow dialog;
+        dialog.Load(request);
+        QVERIFY(!dialog.EncodingBox());
+        QVERIFY(!dialog.findChild<QComboBox*>(QStringLiteral("encodingCombo")));
+        dialog.Store(request);
+        QCOMPARE(request.encoding, Encoding());
+    }
+
     void completionListAfterFolderRead_data() {
         QTest::addColumn<bool>("answered");
         QTest::addColumn<bool>("listShown");

@@ -282,6 +282,7 @@ void LogFilesTest::failedSaveKeepsOldFileAndCount() {
     for (int i = 0; i < 3; ++i)
         w->sbNewItem->click();
     dialogs.AnswerFile(path("keep.csv"));
+    dialogs.AnswerMessage(mb::IDYES); // replace keep.csv
     safefile::SetWriteFaultForTesting(10, ENOSPC);
     w->sbFileSave->click();
     safefile::SetWriteFaultForTesting(-1, 0);
@@ -363,6 +364,7 @@ void LogFilesTest::symlinkTargetReplaced() {
     auto w = MakeTestWindow();
     w->sbNewItemND->click();
     dialogs.AnswerFile(path("link.csv"));
+    dialogs.AnswerMessage(mb::IDYES); // replace the file it links to
     w->sbFileSave->click();
     QVERIFY(QFileInfo(path("link.csv")).isSymLink());
     QCOMPARE(ReadFileBytes(path("real.csv")), QByteArray("\" \",\" \",\" \"\r\n"));

@@ -61,6 +61,8 @@ private slots:
     void gestures_data();
     void gestures();
     void exitQuestionEndsOnlyByItsButtons();
+    void returnAnswersTheDefault_data();
+    void returnAnswersTheDefault();
 };
 
 void QuestionBoxTest::gestures_data() {
@@ -105,6 +107,43 @@ void QuestionBoxTest::exitQuestionEndsOnlyByItsButtons() {
     QCOMPARE(seen.text, kQuestion);
     QCOMPARE(seen.stillShown, QList<bool>({true, true}));
     QCOMPARE(w->ChangeCount(), 1);
+}
+
+void QuestionBoxTest::returnAnswersTheDefault_data() {
+    QTest::addColumn<int>("style");
+    QTest::addColumn<int>("icon"); // QMessageBox::Icon
+    QTest::addColumn<int>("answer");
+    QTest::newRow("yes/no") << 0x34 << int(QMessageBox::Warning) << int(mb::IDYES);
+    // A question whose Yes destroys something: a reflex Return answers No.
+    QTest::newRow("yes/no, No the default") << 0x134 << int(QMessageBox::Warning) << int(mb::IDNO);
+    QTest::newRow("yes/no/cancel, No the default")
+        << 0x133 << int(QMessageBox::Warning) << int(mb::IDNO);
+    QTest::newRow("information") << 0x40 << int(QMessageBox::Information) << int(mb::IDOK);
+}
+
+void QuestionBoxTest::returnAnswersTheDefault() {
+    QFETCH(int, style);
+    QFETCH(int, icon);
+    QFETCH(int, answer);
+    int shownIcon = -1;
+    bool stillShown = false;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        (void)QTest::qWaitForWindowExposed(box);
+        shownIcon = box->icon();
+        QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key_Return);
+        // Should Return have left it up, the box still ends, so the test never waits.
+        stillShown = box->isVisible();
+        if (stillShown)
+            box->done(-1);
+    });
+    const int got =
+        dialogs::Provider().MessageBox(nullptr, kQuestion, QStringLiteral("保存の確認"), style);
+    QCOMPARE(shownIcon, icon);
+    QVERIFY(!stillShown);
+    QCOMPARE(got, answer);
 }
 
 QTEST_MAIN(QuestionBoxTest)

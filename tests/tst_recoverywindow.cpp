@@ -92,6 +92,7 @@ void Scenario(TFmMein& w, const QByteArray& name, const QString& log) {
                            QByteArray::fromPercentEncoding(text).toStdString());
         }
         dialogs.AnswerFile(log);
+        dialogs.AnswerMessage(mb::IDYES); // replace the log file the test left there
         w.mnFileSave->Click();
         SetCellText(*w.SG1, 2, 1, QStringLiteral("after"));
         w.sbNewItem->click();
@@ -629,12 +630,15 @@ private slots:
         w->Recovery()->WaitForDisk();
         QCoreApplication::processEvents();
         dialogs.AnswerFile(Log());
+        dialogs.AnswerMessage(mb::IDYES); // replace the log file the test left there
         w->mnFileSave->Click();
         w->sbNewItem->click();
         w->Recovery()->WaitForDisk();
         QCoreApplication::processEvents();
+        // Said once; the other question is the one before log.csv is replaced.
         const auto said = dialogs.askedOf(ScriptedDialogs::Kind::Message);
-        QCOMPARE(said.size(), size_t{1});
+        QCOMPARE(said.size(), size_t{2});
+        QCOMPARE(said[1].caption, QStringLiteral("保存の確認"));
         QCOMPARE(said[0].text,
                  QStringLiteral("保存されていない変更の記録を残せません。"
                                 "保存せずにプログラムが終了すると、変更は失われます。"));

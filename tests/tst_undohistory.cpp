@@ -42,6 +42,8 @@ private slots:
     void newChangeDropsRedo();
     void oldestStepsDroppedBeyondCount();
     void oldestStepsDroppedBeyondBytes();
+    void textsConverted();
+    void convertedBeyondBytes();
 };
 
 void UndoHistoryTest::stepsReplayed_data() {
@@ -201,6 +203,67 @@ void UndoHistoryTest::oldestStepsDroppedBeyondBytes() {
     history.CellChanged(1, 1, "x", "w", 0, 0, 1, false);
     QCOMPARE(history.UndoCount(), size_t(1));
     QVERIFY(history.HeldBytes() < 1000);
+}
+
+void UndoHistoryTest::textsConverted() {
+    // A cell edit, a deleted row and an inserted one, the last taken back: each replays
+    // the converted texts, in both directions.
+    CellTable table = Table(3);
+    int used = 4;
+    UndoHistory history;
+    table.SetCell(1, 1, "x");
+    history.CellChanged(1, 1, "a", "x", 0, 0, 1, false);
+    const std::vector<std::string> row2{"d", "b", "m"};
+    rowops::DeleteRow(table, 2);
+    history.RowDeleted(2, row2, 4, 3);
+    rowops::InsertRow(table, 1);
+    history.RowInserted(1, {"n", "e", "w"}, 3, 4, 1, false);
+    history.Undo(table, used);
+    history.MarkClean();
+    int changes = 0;
+    history.OnChange = [&] { ++changes; };
+    const size_t before = history.HeldBytes();
+
+    history.ConvertTexts([](std::string_view text) { return std::string(text) + "'"; });
+
+    QCOMPARE(changes, 1);
+    QCOMPARE(history.HeldBytes(), before + 8); // one byte more for each of eight texts
+    QCOMPARE(history.UndoCount(), size_t(2));
+    QCOMPARE(history.RedoCount(), size_t(1));
+    QVERIFY(history.AtCleanPoint());
+    QCOMPARE(Rows(table), QStringLiteral("|x|;|c|"));
+    history.Redo(table, used);
+    QCOMPARE(Rows(table), QStringLiteral("n'|e'|w';|x|;|c|"));
+    history.Undo(table, used);
+    history.Undo(table, used);
+    QCOMPARE(Rows(table), QStringLiteral("|x|;d'|b'|m';|c|"));
+    history.Undo(table, used);
+    QCOMPARE(Rows(table), QStringLiteral("|a'|;d'|b'|m';|c|"));
+}
+
+void UndoHistoryTest::convertedBeyondBytes() {
+    // Texts that grow past the bound drop the oldest steps, never one still to be redone;
+    // the saved state after the dropped step is still reached by undo.
+    CellTable table = Table(3);
+    int used = 4;
+    UndoHistory history(100, 2000);
+    history.CellChanged(1, 1, "a", "x", 0, 0, 1, false);
+    history.MarkClean();
+    history.CellChanged(1, 2, "b", "y", 0, 0, 1, false);
+    history.CellChanged(1, 3, "c", "z", 0, 0, 1, false);
+    history.Undo(table, used);
+    history.ConvertTexts([](std::string_view text) { return std::string(400, text[0]); });
+    QCOMPARE(history.UndoCount(), size_t(1));
+    QCOMPARE(history.RedoCount(), size_t(1));
+    QVERIFY(history.HeldBytes() <= 2000);
+    QVERIFY(!history.AtCleanPoint());
+    history.Undo(table, used);
+    QVERIFY(history.AtCleanPoint());
+    QCOMPARE(table.Cell(1, 2), std::string_view(std::string(400, 'b')));
+    QVERIFY(!history.CanUndo());
+    history.Redo(table, used);
+    history.Redo(table, used);
+    QCOMPARE(table.Cell(1, 3), std::string_view(std::string(400, 'z')));
 }
 
 QTEST_MAIN(UndoHistoryTest)

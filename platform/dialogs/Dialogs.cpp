@@ -1,10 +1,8 @@
 #include "platform/dialogs/Dialogs.h"
 
 #include "platform/dialogs/FileDialogWindow.h"
-#include "platform/dialogs/FileFilter.h"
 
 #include <QDialog>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
@@ -51,18 +49,21 @@ public:
         case mb::ICONERROR:
             box.setIcon(QMessageBox::Critical);
             break;
+        case mb::ICONINFORMATION:
+            box.setIcon(QMessageBox::Information);
+            break;
         default:
             break;
         }
         switch (style & 0x0F) {
         case mb::YESNOCANCEL:
             box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-            box.setDefaultButton(QMessageBox::Yes);
+            box.setDefaultButton((style & mb::DEFBUTTON2) ? QMessageBox::No : QMessageBox::Yes);
             box.setEscapeButton(QMessageBox::Cancel);
             break;
         case mb::YESNO:
             box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-            box.setDefaultButton(QMessageBox::Yes);
+            box.setDefaultButton((style & mb::DEFBUTTON2) ? QMessageBox::No : QMessageBox::Yes);
             box.ButtonsOnly = true;
             break;
         default:
@@ -91,36 +92,10 @@ public:
     bool FileDialog(FileDialogRequest& request) override {
         FileDialogWindow dialog(request.owner);
         dialog.setWindowModality(Qt::ApplicationModal);
-        // Qt's own dialog, not the desktop's: it speaks the program's language (the
-        // translations loaded at start), accepts a name that does not exist in the open
-        // dialog, and gives back all its memory when it goes, where the desktop's
-        // (GTK's) keeps some of every one ever shown.
-        dialog.setOption(QFileDialog::DontUseNativeDialog);
-        const QStringList filters = filefilter::ToNameFilters(request.filter);
-        dialog.setNameFilters(filters);
-        if (request.filterIndex >= 1 && request.filterIndex <= filters.size())
-            dialog.selectNameFilter(filters[request.filterIndex - 1]);
-        if (request.save) {
-            dialog.setAcceptMode(QFileDialog::AcceptSave);
-            dialog.setFileMode(QFileDialog::AnyFile);
-            dialog.setOption(QFileDialog::DontConfirmOverwrite);
-        } else {
-            dialog.setAcceptMode(QFileDialog::AcceptOpen);
-            // A name that does not exist is accepted; opening it reports the error.
-            dialog.setFileMode(QFileDialog::AnyFile);
-        }
-        if (!request.fileName.isEmpty()) {
-            const QFileInfo info(request.fileName);
-            if (!info.path().isEmpty() && info.path() != QLatin1String("."))
-                dialog.setDirectory(info.path());
-            dialog.selectFile(info.fileName());
-        }
+        dialog.Load(request);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return false;
-        request.fileName = dialog.selectedFiles().constFirst();
-        const qsizetype chosen = filters.indexOf(dialog.selectedNameFilter());
-        if (chosen >= 0)
-            request.filterIndex = static_cast<int>(chosen) + 1;
+        dialog.Store(request);
         return true;
     }
 

@@ -3,8 +3,11 @@
 // through one replaceable provider. The program installs the real dialogs; tests
 // install a scripted provider that answers and records what was asked.
 
+#include "platform/text/TextEncoding.h"
+
 #include <QString>
 #include <memory>
+#include <optional>
 
 class QDialog;
 class QWidget;
@@ -16,6 +19,10 @@ constexpr int YESNOCANCEL = 0x03;
 constexpr int YESNO = 0x04;
 constexpr int ICONERROR = 0x10;
 constexpr int ICONEXCLAMATION = 0x30;
+constexpr int ICONINFORMATION = 0x40;
+// The second button (No) is the default: for questions whose Yes destroys something,
+// so that a reflex Return does not.
+constexpr int DEFBUTTON2 = 0x100;
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
 constexpr int IDYES = 6;
@@ -29,6 +36,10 @@ struct FileDialogRequest {
     int filterIndex = 1; // 1-based, in and out
     QString fileName;    // proposed, and the chosen name on confirmation
     QWidget* owner = nullptr;
+    // The encoding of the file, chosen beside the file types when offered: an open dialog
+    // offers the guess (nullopt) and the two encodings, a save dialog the two. In and out.
+    bool offerEncoding = false;
+    std::optional<TextEncoding> encoding;
 };
 
 class DialogProvider {

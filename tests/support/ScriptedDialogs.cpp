@@ -18,6 +18,10 @@ void ScriptedDialogs::AnswerMessage(int code) {
 void ScriptedDialogs::AnswerFile(const QString& fileName, int filterIndex) {
     FFiles.push_back({true, fileName, filterIndex});
 }
+void ScriptedDialogs::AnswerFileIn(const QString& fileName, std::optional<TextEncoding> encoding,
+                                   int filterIndex) {
+    FFiles.push_back({true, fileName, filterIndex, true, encoding});
+}
 void ScriptedDialogs::CancelFile() {
     FFiles.push_back({false, QString(), 0});
 }
@@ -64,6 +68,8 @@ bool ScriptedDialogs::FileDialog(FileDialogRequest& request) {
     a.filter = request.filter;
     a.filterIndex = request.filterIndex;
     a.fileName = request.fileName;
+    a.offerEncoding = request.offerEncoding;
+    a.encoding = request.encoding;
     FAsked.push_back(a);
     if (FFiles.empty()) {
         ++FUnanswered;
@@ -76,6 +82,14 @@ bool ScriptedDialogs::FileDialog(FileDialogRequest& request) {
     request.fileName = answer.fileName;
     if (answer.filterIndex > 0)
         request.filterIndex = answer.filterIndex;
+    if (answer.choosesEncoding) {
+        // Only a dialog that offers the choice can give one; a test asking otherwise is wrong.
+        if (!request.offerEncoding)
+            qFatal("an encoding chosen in a dialog that offers none");
+        if (request.save && !answer.encoding)
+            qFatal("a save dialog has no guess to choose");
+        request.encoding = answer.encoding;
+    }
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <QString>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class ScriptedDialogs : public DialogProvider {
@@ -19,9 +20,11 @@ public:
         int style = 0;   // message-box style
         bool save = false;
         QString filter;
-        int filterIndex = 0;     // as the dialog was opened
-        QString fileName;        // proposed name as the dialog was opened
-        bool ownerShown = false; // whether the box had a visible owner window
+        int filterIndex = 0;                  // as the dialog was opened
+        QString fileName;                     // proposed name as the dialog was opened
+        bool ownerShown = false;              // whether the box had a visible owner window
+        bool offerEncoding = false;           // the dialog offered the encoding choice
+        std::optional<TextEncoding> encoding; // the encoding it proposed (nullopt: guess)
     };
 
     ScriptedDialogs();
@@ -30,6 +33,10 @@ public:
     // Queue answers, consumed in order per kind.
     void AnswerMessage(int code);
     void AnswerFile(const QString& fileName, int filterIndex = 0); // 0 keeps the index
+    // Confirms the name with the encoding chosen beside the file types (nullopt: the
+    // open dialog's guess).
+    void AnswerFileIn(const QString& fileName, std::optional<TextEncoding> encoding,
+                      int filterIndex = 0);
     void CancelFile();
     // The callback drives the real form (shown, active) and returns its modal result, or
     // -1 to take the form's own result.
@@ -53,6 +60,8 @@ private:
         bool confirm;
         QString fileName;
         int filterIndex;
+        bool choosesEncoding = false; // otherwise the proposed encoding stays
+        std::optional<TextEncoding> encoding;
     };
     std::deque<int> FMessages;
     std::deque<FileAnswer> FFiles;
