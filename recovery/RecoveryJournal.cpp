@@ -190,7 +190,8 @@ void LiveRecord::TakeWrittenFile() {
     // the copy is checked against is the file's now, if it is still the one written.
     const posixfile::FileIdentity now = posixfile::IdentityAt(FBase.fileName);
     std::string rows;
-    if (now.SameFile(FBase.identity) && PutRowsNotReadBack(rows, FGrid)) {
+    if (now.SameFile(FBase.identity) &&
+        PutRowsNotReadBack(rows, FGrid, FWindow().logForm.encoding)) {
         FBase = Base::File(FBase.fileName, now);
         FBase.rowsNotInFile = std::move(rows);
     } else {

@@ -587,7 +587,7 @@ void PutCommit(std::string& out) {
     End(out, Begin(out, Kind::Commit));
 }
 
-bool PutRowsNotReadBack(std::string& out, const GridCells& grid) {
+bool PutRowsNotReadBack(std::string& out, const GridCells& grid, TextEncoding encoding) {
     constexpr int kLogFields = 3;
     if (grid.ColCount() != kLogFields)
         return false;
@@ -611,7 +611,9 @@ bool PutRowsNotReadBack(std::string& out, const GridCells& grid) {
                     readsBack = false;
             }
             // A cell of blanks only is written as one blank; the save has made it one.
-            if (!cp932::AtCharStart(cell, 0, cell.size()) ||
+            // In Shift-JIS a lone lead byte at the end takes the delimiter after it; no
+            // byte of a UTF-8 character is ever a delimiter.
+            if ((encoding == TextEncoding::Cp932 && !cp932::AtCharStart(cell, 0, cell.size())) ||
                 (cell != " " && cp932::TrimView(cell).empty()))
                 readsBack = false;
         }

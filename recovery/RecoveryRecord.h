@@ -81,7 +81,8 @@ void PutCommit(std::string& out);
 // takes the separator after it), as records that set them as the grid holds them; so
 // the file just written, plus these, rebuilds grid. False when the file can't stand for
 // grid at all (a CR in a cell splits its line in two, a byte 26 ends the file there).
-bool PutRowsNotReadBack(std::string& out, const GridCells& grid);
+bool PutRowsNotReadBack(std::string& out, const GridCells& grid,
+                        TextEncoding encoding = TextEncoding::Cp932);
 // Every row of grid, as the first batch of a journal on a Rows base: the row count and
 // the rows in records of about a megabyte each (the batch's commit not included).
 void PutAllRows(std::string& out, const GridCells& grid);

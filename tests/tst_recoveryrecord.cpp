@@ -505,6 +505,19 @@ private slots:
         QTest::newRow("CR splits the line") << QByteArray("a|b\\x0dc|d") << 2 << true;
         QTest::newRow("byte 26 ends the file") << QByteArray("a|b\\x1a|d") << 2 << true;
     }
+    // 会 in UTF-8 ends in 9A, a Shift-JIS lead byte: only in a Shift-JIS log would its
+    // row need recording after a save.
+    void rowsOfAUtf8LogReadBack() {
+        CellTable grid(3, 2);
+        const std::string_view row[] = {"\xe4\xbc\x9a", "x", "y"};
+        grid.SetRowCells(1, row, 3);
+        std::string utf8;
+        QVERIFY(PutRowsNotReadBack(utf8, grid, TextEncoding::Utf8));
+        QCOMPARE(utf8.size(), size_t{0});
+        std::string sjis;
+        QVERIFY(PutRowsNotReadBack(sjis, grid, TextEncoding::Cp932));
+        QVERIFY(!sjis.empty());
+    }
     void rowsNotReadBack() {
         QFETCH(QByteArray, row);
         QFETCH(int, verdict);
