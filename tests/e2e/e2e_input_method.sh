@@ -9,7 +9,10 @@
 #      both cells hold 会議 (89 EF 8B 63);
 #   2. a second stamped entry: "~", Return into its Log cell: mozc writes the wave dash
 #      U+301C, saved as the code page's 81 60;
-#   3. save through the dialog, exit, compare the file.
+#   3. save through the dialog, exit, compare the file;
+#   4. open a UTF-8 log another program wrote: its 資料 reads back through the clipboard;
+#      会議 typed into its memo through mozc is saved as UTF-8 (E4 BC 9A E8 AD B0), the
+#      file keeping its LF line end.
 #
 # mozc_server refuses to run as root, so as root everything (the X server, the session
 # bus, ibus-daemon, mozc and the program) runs as an unused uid, given a passwd entry by
@@ -227,4 +230,41 @@ if ! cmp -s "$work/expected.csv" "$log"; then
     fail "the saved log differs from what was typed"
 fi
 echo "saved:$(hex "$log")"
+
+# ---- 4. a UTF-8 log another program wrote: its Japanese shows, and 会議 typed into it
+# through mozc is saved as UTF-8 ----
+utf8_log="$work/logs/utf8.csv"
+# 資料 in UTF-8, lines ended with LF alone, as a text editor writes them.
+printf '"2026/12/16 9:05:33",\xe8\xb3\x87\xe6\x96\x99,x\n' >"$utf8_log"
+start_program
+open_log "$utf8_log"
+# Readable: the clipboard export carries the cell decoded as UTF-8.
+press_button $btn_clipboard
+# (The line's CR stays; $(...) drops only its LF.)
+expected_clip=$'2026/12/16  9:05:33    資料    x\r'
+if ! within 30 clipboard_is "$expected_clip"; then
+    fail "clipboard holds $(printf '%q' "$(xclip -selection clipboard -o 2>/dev/null)"), expected $(printf '%q' "$expected_clip")"
+fi
+# Into the Memo cell of the one entry, in place of its x.
+wait_until 30 "mozc as the ibus engine" engine_is mozc-jp
+xdotool key Right F2 ctrl+a BackSpace
+compose kaigi convert
+xdotool key --delay 100 Return
+wait_until 30 "a plain keyboard as the ibus engine" engine_is xkb:us::eng
+save_as_own() { # PATH: the log's own file, which exists already
+    press_button $btn_save
+    choose_file "$save_title" "$1"
+}
+save_as_own "$utf8_log"
+printf '"2026/12/16 9:05:33",\xe8\xb3\x87\xe6\x96\x99,\xe4\xbc\x9a\xe8\xad\xb0\n' \
+    >"$work/expected-utf8.csv"
+same_as_expected() { cmp -s "$work/expected-utf8.csv" "$utf8_log"; }
+if ! within 10 same_as_expected; then
+    echo "expected:$(hex "$work/expected-utf8.csv")" >&2
+    echo "saved:   $(hex "$utf8_log")" >&2
+    fail "the UTF-8 log was not saved as UTF-8 with 会議 typed in"
+fi
+import -window "$main_window" "$artifacts/utf8-log.png" || fail "no screenshot of the main window"
+exit_program
+echo "UTF-8 log saved:$(hex "$utf8_log")"
 echo "e2e input method passed in $((SECONDS - started))s"
