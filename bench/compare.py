@@ -88,10 +88,14 @@ def python_figures(path, repeats=3):
         with open(out, "w", encoding="cp932", newline="") as f:
             csv.writer(f).writerows(rows)
 
+    def cat():
+        subprocess.run(["cat", path], stdout=subprocess.DEVNULL, check=True)
+
     figures = {
         "py_read": best(repeats, read),
         "py_write": best(repeats, write),
         "copy": best(repeats, lambda: shutil.copyfile(path, copy)),
+        "cat": best(max(repeats, 5), cat),
     }
     for name in (out, copy):
         os.remove(name)
@@ -182,6 +186,8 @@ def print_table(folder, sizes):
     row("Python csv read (cp932)", [seconds(py[n]["py_read"]) for n in sizes])
     row("Python csv write (cp932)", [seconds(py[n]["py_write"]) for n in sizes])
     row("plain copy of the file", [seconds(py[n]["copy"]) for n in sizes])
+    if all("cat" in py[n] for n in sizes):
+        row("cat of the file (to /dev/null)", [seconds(py[n]["cat"]) for n in sizes])
     if all("export_plain_bytes" in runs[n] for n in sizes):
         row("plain export's file", [
             f"{megabytes(runs[n]['export_plain_bytes'])} "
@@ -241,6 +247,31 @@ def print_table(folder, sizes):
             continue
         verdicts.append((name, ok))
         row(name, cells, growth, target, "yes" if ok else "**no**")
+
+    # The open beside cat of the same file, and the same log in UTF-8 beside it.
+    if all("cat" in py[n] and "open" in runs[n] for n in sizes):
+        ratios = {n: runs[n]["open"] / py[n]["cat"] for n in sizes}
+        ok = ratios[largest] <= 3
+        row("open into the grid, against cat", [f"{ratios[n]:.1f}× cat" for n in sizes], "",
+            "≤ 3× cat", "yes" if ok else "**no**")
+        verdicts.append(("open against cat", ok))
+    utf8_file = os.path.join(folder, f"run-utf8-{largest}.tsv")
+    if os.path.exists(utf8_file):
+        utf8 = read_tsv(utf8_file)
+        utf8_peak = read_tsv(os.path.join(folder, f"peak-utf8-{largest}.tsv"))["peak_kb"] * 1024 - empty
+        cells = [""] * (len(sizes) - 1)
+        ratio = utf8["open"] / runs[largest]["open"]
+        ok = ratio <= 1.2
+        row(f"open the same log in UTF-8 ({megabytes(utf8['bytes'])})",
+            cells + [f"{seconds(utf8['open'])} ({ratio:.2f}× Shift-JIS)"], "",
+            "≤ 1.2× the Shift-JIS open", "yes" if ok else "**no**")
+        verdicts.append(("UTF-8 open", ok))
+        per_byte = (utf8_peak / utf8["bytes"]) / (peaks[largest] / runs[largest]["bytes"])
+        ok = per_byte <= 1.0
+        row("peak memory of the UTF-8 log, per byte of file",
+            cells + [f"{megabytes(utf8_peak)} ({per_byte:.2f}× Shift-JIS per byte)"], "",
+            "≤ the Shift-JIS log's per byte", "yes" if ok else "**no**")
+        verdicts.append(("UTF-8 peak memory", ok))
 
     memory_ok = peaks[largest] <= 3 * runs[largest]["bytes"]
     row("peak memory above the empty program",

@@ -49,6 +49,13 @@ for n in "${sizes[@]}"; do
         quiet "$bench" peak "$log" >> "$work/peak-$n.tsv"
     done
 done
+# The largest log once more, as a text editor saves it in UTF-8: its open beside the
+# Shift-JIS one.
+largest=${sizes[-1]}
+iconv -f CP932 -t UTF-8 "$work/log-$largest.csv" > "$work/log-utf8-$largest.csv"
+quiet "$bench" run "$work/log-utf8-$largest.csv" 5 open > "$work/run-utf8-$largest.tsv"
+quiet "$bench" peak "$work/log-utf8-$largest.csv" > "$work/peak-utf8-$largest.tsv"
+rm -f "$work/log-utf8-$largest.csv"
 python3 "$here/bench/compare.py" table "$work" "${sizes[@]}"
 
 # The find bar on the largest log, whose last entry alone holds the text looked for,
