@@ -1,6 +1,7 @@
 #include "export/TextExport.h"
 
-#include "export/DisplayWidth.h"
+#include "platform/text/TextCodec.h"
+
 #include "export/StampForms.h"
 #include "platform/text/Cp932.h"
 #include "storage/LightStr.h"
@@ -65,7 +66,7 @@ void Render(const GridCells& grid, const ExportSettings& settings, TextEncoding 
     if (padded && utf8) {
         columns.resize(static_cast<size_t>(std::max(rows, 1)));
         for (int row = 1; row < rows; ++row) {
-            const size_t c = displaywidth::Utf8Columns(grid.Cell(1, row));
+            const size_t c = textcodec::DisplayColumns(grid.Cell(1, row), TextEncoding::Utf8);
             columns[static_cast<size_t>(row)] = static_cast<uint32_t>(c);
             width = std::max(width, c);
         }

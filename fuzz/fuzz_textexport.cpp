@@ -9,11 +9,11 @@
 // grid of well-formed UTF-8 renders lines of well-formed UTF-8.
 
 #include "FuzzCheck.h"
-#include "export/DisplayWidth.h"
 #include "export/StampForms.h"
 #include "export/TextExport.h"
 #include "platform/Errors.h"
 #include "platform/grid/CellTable.h"
+#include "platform/text/TextCodec.h"
 #include "storage/LightStr.h"
 
 #include <QString>
@@ -58,7 +58,7 @@ void CheckOneLineRows(const CellTable& grid, const std::vector<std::string>& lin
                       const ExportSettings& s, TextEncoding encoding) {
     size_t width = 0;
     for (int row = 1; row < grid.RowCount(); ++row)
-        width = std::max(width, displaywidth::Columns(grid.Cell(1, row), encoding));
+        width = std::max(width, textcodec::DisplayColumns(grid.Cell(1, row), encoding));
     const int step = LinesPerRow(s);
     for (int row = 1; row < grid.RowCount(); ++row) {
         const std::string_view line = lines[static_cast<size_t>((row - 1) * step)];
@@ -66,7 +66,7 @@ void CheckOneLineRows(const CellTable& grid, const std::vector<std::string>& lin
         const std::string_view memo = grid.Cell(2, row);
         // Whatever the date field, the memo starts four blanks after the log padded to
         // the widest on screen.
-        const size_t columns = displaywidth::Columns(log, encoding);
+        const size_t columns = textcodec::DisplayColumns(log, encoding);
         FUZZ_CHECK(columns <= width);
         const size_t blanks = width - columns + 4;
         FUZZ_CHECK(line.size() >= log.size() + blanks + memo.size());

@@ -1,11 +1,11 @@
 // Rendering the log as plain aligned text or HTML table rows.
 
-#include "export/DisplayWidth.h"
 #include "export/TextExport.h"
 #include "platform/DateTime.h"
 #include "platform/Errors.h"
 #include "platform/grid/CellTable.h"
 #include "platform/text/Cp932.h"
+#include "platform/text/TextCodec.h"
 #include "storage/LightStr.h"
 
 #include <QByteArray>
@@ -298,11 +298,9 @@ void TestTextExport::utf8Columns_data() {
 void TestTextExport::utf8Columns() {
     QFETCH(QByteArray, text);
     QFETCH(int, columns);
-    QCOMPARE(displaywidth::Utf8Columns(std::string_view(text.constData(), text.size())),
-             size_t(columns));
-    QCOMPARE(
-        displaywidth::Columns(std::string_view(text.constData(), text.size()), TextEncoding::Cp932),
-        size_t(text.size()));
+    const std::string_view bytes(text.constData(), static_cast<size_t>(text.size()));
+    QCOMPARE(textcodec::DisplayColumns(bytes, TextEncoding::Utf8), size_t(columns));
+    QCOMPARE(textcodec::DisplayColumns(bytes, TextEncoding::Cp932), size_t(text.size()));
 }
 
 void TestTextExport::vectorGetsTheSameLines() {
