@@ -13,14 +13,20 @@ bool AtCharStart(TextEncoding encoding, std::string_view text, size_t from, size
     return encoding == TextEncoding::Utf8 || cp932::AtCharStart(text, from, pos);
 }
 
-// Whether a character of the text is a byte 1 to 32, a double quote or a comma.
+// Whether a character of the text is a byte 1 to 32, a double quote or a comma. A CR or
+// an LF ends a line outside quotes wherever it stands, even right after a lead byte, so
+// either one calls for quotes too. So does a text starting with the bytes of a UTF-8
+// byte-order mark, which at the start of a file would be read as the mark.
 bool NeedsQuotes(std::string_view text, TextEncoding encoding) {
+    if (text.starts_with("\xEF\xBB\xBF"))
+        return true;
     size_t start = 0; // a character starts here
     for (;;) {
         const size_t i = cp932::FindBreakByte<true>(text, start);
         if (i == std::string_view::npos)
             return false;
-        if (text[i] != 0 && AtCharStart(encoding, text, start, i))
+        const char c = text[i];
+        if (c == '\r' || c == '\n' || (c != 0 && AtCharStart(encoding, text, start, i)))
             return true;
         start = i + 1;
     }

@@ -167,6 +167,10 @@ void TestLogReader::filesFromOtherPrograms_data() {
         << qint64(1) << qint64(1) << Lines{3} << qint64(1) << false
         << QByteArray("a,\"b\nc\",d\nw,x,y\n");
 
+    QTest::newRow("a Shift-JIS lead byte before a line end inside quotes")
+        << QByteArray("\"r\x96\n\",b,c\r\n") << Rows{{"r\x96\n", "b", "c"}} << qint64(0)
+        << qint64(0) << Lines{} << qint64(0) << false
+        << QByteArray("\"r\x96\n\",b,c\r\n");
     QTest::newRow("a Shift-JIS lead byte before a comma keeps it")
         << QByteArray("a\x81,b,c\r\n") << Rows{{"a\x81,b", "c", ""}} << qint64(0) << qint64(0)
         << Lines{} << qint64(0) << false << QByteArray("a\x81,b,c,\" \"\r\n");
@@ -267,6 +271,10 @@ void TestLogReader::utf8LogRoundTrips_data() {
                       ",\"\xe2\x99\xa5 \xf0\x9f\x98\x80\"\r\n\" \",\xf0\xa0\xae\xb7,\" \"\r\n");
     QTest::newRow("no mark, LF, a multi-line cell")
         << QByteArray("a," + kShiryoUtf8 + ",\"one\ntwo\"\nb,c,d\n");
+    // A first cell starting with U+FEFF in a file without the mark: written quoted, so
+    // the next open does not take it for the mark.
+    QTest::newRow("a first cell starting with the mark's character")
+        << QByteArray("\"\xef\xbb\xbf" "a\",b,c\n");
     // 会 ends in 9A, a Shift-JIS lead byte: the blank and the quotes after it still count.
     QTest::newRow("a blank and quotes right after a character")
         << QByteArray("a,\"\xe4\xbc\x9a \"\"q\"\"\xe4\xbc\x9a\"\"\",c\n");
