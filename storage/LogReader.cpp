@@ -392,16 +392,15 @@ LogReading ReadLogRows(std::string_view file, std::optional<TextEncoding> encodi
 
 void LineToRow(std::string_view line, GridCells& grid, int row, TextEncoding encoding) {
     LeftOut ignored;
-    std::string_view fields[kFields];
-    bool leftSomething = false;
-    int filled;
-    if (encoding == TextEncoding::Cp932) {
-        RecordReader<true> records(line, ignored);
-        filled = records.Next(fields, leftSomething);
+    // The fields may lie in the reader's own texts: the row is written while it lives.
+    const auto read = [&](auto&& records) {
+        std::string_view fields[kFields];
+        bool leftSomething = false;
+        const int filled = records.Next(fields, leftSomething);
         grid.SetRowCells(row, fields, filled);
-    } else {
-        RecordReader<false> records(line, ignored);
-        filled = records.Next(fields, leftSomething);
-        grid.SetRowCells(row, fields, filled);
-    }
+    };
+    if (encoding == TextEncoding::Cp932)
+        read(RecordReader<true>(line, ignored));
+    else
+        read(RecordReader<false>(line, ignored));
 }
