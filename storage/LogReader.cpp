@@ -5,6 +5,8 @@
 #include "platform/text/Cp932.h"
 #include "platform/text/Utf8Check.h"
 
+#include <algorithm>
+#include <cstring>
 #include <deque>
 #include <string>
 #include <thread>
@@ -249,11 +251,20 @@ struct LineCounter {
     long long line = 1;
 
     long long LineAt(size_t at) {
-        for (; counted < at; ++counted) {
-            const char c = text[counted];
-            if (c == LF || (c == CR && (counted + 1 >= text.size() || text[counted + 1] != LF)))
+        if (at <= counted)
+            return line;
+        const char* const begin = text.data() + counted;
+        const char* const end = text.data() + at;
+        line += std::count(begin, end, LF);
+        // A CR counts unless an LF follows it, which then counts instead.
+        for (const char* cr = begin;
+             (cr = static_cast<const char*>(std::memchr(cr, CR, static_cast<size_t>(end - cr))));
+             ++cr) {
+            const size_t next = static_cast<size_t>(cr - text.data()) + 1;
+            if (next >= text.size() || text[next] != LF)
                 ++line;
         }
+        counted = at;
         return line;
     }
 };
