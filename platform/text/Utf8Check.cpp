@@ -1,5 +1,7 @@
 #include "platform/text/Utf8Check.h"
 
+#include "platform/text/Utf8.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -15,46 +17,6 @@
 namespace utf8check {
 
 namespace {
-
-// The bytes a second byte may take after each lead byte; the third and fourth bytes of
-// a sequence are always 80 to BF. E0 and F0 exclude the overlong forms, ED the
-// surrogates, F4 what lies above U+10FFFF.
-struct Lead {
-    unsigned char length; // 0: not a lead byte
-    unsigned char low;
-    unsigned char high;
-};
-
-constexpr Lead LeadOf(unsigned char b) {
-    if (b >= 0xC2 && b <= 0xDF)
-        return {2, 0x80, 0xBF};
-    if (b == 0xE0)
-        return {3, 0xA0, 0xBF};
-    if (b == 0xED)
-        return {3, 0x80, 0x9F};
-    if (b >= 0xE1 && b <= 0xEF)
-        return {3, 0x80, 0xBF};
-    if (b == 0xF0)
-        return {4, 0x90, 0xBF};
-    if (b >= 0xF1 && b <= 0xF3)
-        return {4, 0x80, 0xBF};
-    if (b == 0xF4)
-        return {4, 0x80, 0x8F};
-    return {0, 0, 0};
-}
-
-struct LeadTable {
-    Lead entries[256];
-    constexpr LeadTable() : entries() {
-        for (int b = 0; b < 256; ++b)
-            entries[b] = LeadOf(static_cast<unsigned char>(b));
-    }
-};
-constexpr LeadTable kLeads;
-
-inline bool Continuation(unsigned char b) {
-    return (b & 0xC0) == 0x80;
-}
 
 // Position of the first byte at or after i that is not ASCII, or n.
 inline size_t SkipAscii(const unsigned char* p, size_t i, size_t n) {
@@ -82,19 +44,11 @@ Result CheckByCharacters(std::string_view bytes) {
         // Japanese text is mostly characters of three bytes in a row: stay in this loop
         // while they last rather than going back to the ASCII scan each time.
         do {
-            const Lead lead = kLeads.entries[p[i]];
-            if (lead.length == 0 || n - i < lead.length || p[i + 1] < lead.low ||
-                p[i + 1] > lead.high) {
+            const size_t length = utf8::SequenceLength(bytes, i);
+            if (length == 0)
                 return Result{false, false};
-            }
-            if (lead.length >= 3 && !Continuation(p[i + 2])) {
-                return Result{false, false};
-            }
-            if (lead.length == 4 && !Continuation(p[i + 3])) {
-                return Result{false, false};
-            }
             result.multiByte = true;
-            i += lead.length;
+            i += length;
         } while (i < n && p[i] >= 0x80);
     }
 }
