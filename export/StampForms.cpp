@@ -1,6 +1,6 @@
 #include "export/StampForms.h"
 
-#include "platform/text/Cp932.h"
+#include "platform/text/TextCodec.h"
 
 namespace {
 
@@ -8,11 +8,6 @@ namespace {
 // included: a form that prints the same for both prints nothing of the time.
 constexpr TDateTime kMorning{2001, 2, 3, 1, 2, 3};
 constexpr TDateTime kAfternoon{2001, 2, 3, 14, 35, 46};
-
-std::string Utf8Of(const std::string& cp932Bytes) {
-    const QByteArray utf8 = cp932::ToUnicode(cp932Bytes).toUtf8();
-    return std::string(utf8.constData(), static_cast<size_t>(utf8.size()));
-}
 
 } // namespace
 
@@ -22,7 +17,7 @@ FormatSettings StampSettings(const FormatSettings& fs, TextEncoding encoding) {
     FormatSettings recoded = fs;
     for (std::string* text : {&recoded.ShortDateFormat, &recoded.LongTimeFormat,
                               &recoded.TimeAMString, &recoded.TimePMString})
-        *text = Utf8Of(*text);
+        *text = textcodec::Recode(*text, TextEncoding::Cp932, TextEncoding::Utf8);
     return recoded;
 }
 
