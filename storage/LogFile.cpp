@@ -20,7 +20,7 @@ void SaveLogFile(const TLightStrings& lines, const QString& fileName, const LogF
         fileName,
         [&](SafeFileWriter& out) {
             if (form.encoding == TextEncoding::Utf8 && form.byteOrderMark)
-                out.Write("\xEF\xBB\xBF");
+                out.Write(kUtf8ByteOrderMark);
             // The list keeps its lines with CR LF already: written as they stand.
             if (form.lineEnds == LineEnds::CrLf) {
                 out.Write(lines.Text());

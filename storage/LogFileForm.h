@@ -5,6 +5,11 @@
 
 #include "platform/text/TextEncoding.h"
 
+#include <string_view>
+
+// The bytes a UTF-8 file may start with to say it is UTF-8.
+constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
 enum class LineEnds {
     CrLf, // the program's own form, and every new log's
     Lf,   // a file whose every line ended with LF alone

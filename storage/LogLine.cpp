@@ -2,6 +2,7 @@
 
 #include "platform/text/ByteScan.h"
 #include "platform/text/Cp932.h"
+#include "storage/LogFileForm.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ bool AtCharStart(TextEncoding encoding, std::string_view text, size_t from, size
 // either one calls for quotes too. So does a text starting with the bytes of a UTF-8
 // byte-order mark, which at the start of a file would be read as the mark.
 bool NeedsQuotes(std::string_view text, TextEncoding encoding) {
-    if (text.starts_with("\xEF\xBB\xBF"))
+    if (text.starts_with(kUtf8ByteOrderMark))
         return true;
     size_t start = 0; // a character starts here
     for (;;) {

@@ -4,6 +4,7 @@
 #include "platform/text/ByteScan.h"
 #include "platform/text/Cp932.h"
 #include "platform/text/Utf8Check.h"
+#include "storage/LightStr.h"
 
 #include <algorithm>
 #include <cstring>
@@ -25,8 +26,7 @@ constexpr int kFields = 3;
 // Rows reach the grid this many at a time: one call settles a grid on screen once.
 constexpr int kBatchRows = 1024;
 // The most rows a log may have, as the work list's slots allow.
-constexpr int kMaxRows = 134217727;
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr int kMaxRows = TLightStrings::MaxListSize;
 // Files from this size on are checked for UTF-8 beside their reading.
 constexpr size_t kCheckAsideFrom = size_t{1} << 20;
 constexpr size_t npos = std::string_view::npos;
@@ -318,7 +318,7 @@ void ReadInEncoding(std::string_view file, bool marked, GridCells& grid, int fir
     size_t bodyStart = 0;
     if (reading.form.encoding == TextEncoding::Utf8 && marked) {
         reading.form.byteOrderMark = true;
-        bodyStart = kByteOrderMark.size();
+        bodyStart = kUtf8ByteOrderMark.size();
     }
     if (reading.form.encoding == TextEncoding::Cp932)
         ReadRows<true>(file, bodyStart, grid, first, reading);
@@ -364,7 +364,7 @@ void GuessWhileReading(std::string_view file, GridCells& grid, int first, LogRea
 } // namespace
 
 TextEncoding GuessEncoding(std::string_view file) {
-    if (file.substr(0, kByteOrderMark.size()) == kByteOrderMark)
+    if (file.substr(0, kUtf8ByteOrderMark.size()) == kUtf8ByteOrderMark)
         return TextEncoding::Utf8;
     const utf8check::Result check = utf8check::Check(file);
     return check.valid && check.multiByte ? TextEncoding::Utf8 : TextEncoding::Cp932;
@@ -379,7 +379,7 @@ LogReading ReadLogRows(std::string_view file, std::optional<TextEncoding> encodi
         afterEndMark = static_cast<long long>(file.size() - z - 1);
         file = file.substr(0, z);
     }
-    const bool marked = file.substr(0, kByteOrderMark.size()) == kByteOrderMark;
+    const bool marked = file.substr(0, kUtf8ByteOrderMark.size()) == kUtf8ByteOrderMark;
     if (encoding) {
         reading.form.encoding = *encoding;
         ReadInEncoding(file, marked, grid, first, reading);
