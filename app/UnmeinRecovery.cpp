@@ -97,7 +97,7 @@ bool TFmMein::RestoreRecord(recovery::DeadRecord& record) {
     {
         const GridUpdate wholeLog(*SG1);
         const GridObserverPause whole(*SG1);
-        if (!record.Rebuild(*SG1, [this](int rows) { SG1->ReserveRows(rows); })) {
+        if (!record.Rebuild(*SG1)) {
             // Back to the empty log of the start, whatever the rebuild had set.
             SG1->SetRowCount(2);
             for (int c = 0; c < SG1->ColCount(); ++c)

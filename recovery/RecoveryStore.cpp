@@ -198,7 +198,7 @@ QString DeadRecord::LogName() const {
     return QFileInfo(path).fileName();
 }
 
-bool DeadRecord::Rebuild(GridCells& grid, const std::function<void(int)>& reserve) const {
+bool DeadRecord::Rebuild(GridCells& grid) const {
     if (FJournal.header.base == BaseKind::File) {
         // As the log was opened: its lines into rows 1 on, read as the open read them, in
         // the encoding it was read in then.
@@ -206,8 +206,6 @@ bool DeadRecord::Rebuild(GridCells& grid, const std::function<void(int)>& reserv
             const LogReading reading =
                 LoadLogFile(QFile::decodeName(QByteArray::fromStdString(FFolder + "/base")),
                             FJournal.window.logForm.encoding, grid, 1, nullptr);
-            if (reserve)
-                reserve(reading.rows + 1);
             if (reading.rows > 0)
                 grid.SetRowCount(reading.rows + 1);
         } catch (...) {

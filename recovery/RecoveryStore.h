@@ -80,9 +80,8 @@ public:
     // save mark, and the file of that name holds exactly the bytes the mark tells.
     bool Saved() const;
     // Rebuilds the log's rows into grid, a fresh grid (the header row and one empty
-    // row); reserve, when given, is told how many rows are coming. False when the
-    // base can't be read.
-    bool Rebuild(GridCells& grid, const std::function<void(int rows)>& reserve = {}) const;
+    // row). False when the base can't be read.
+    bool Rebuild(GridCells& grid) const;
     // Deletes the record, on this thread.
     void Remove();
     // Hands the lock over to the caller, who now keeps the record going.

@@ -55,9 +55,6 @@ public:
     void SetRowCells(int row, const std::string_view* cells, int count) override;
     // And for many rows: repainted, the editor reloaded and a screen reader told once.
     void SetRowsCells(int first, int count, const std::string_view* cells, int cols) override;
-    // Makes room for rows without changing the count, so filling a large log row by
-    // row never moves the rows already there.
-    void ReserveRows(int rows) { FCells.Reserve(rows); }
     // The encoding of the cells' bytes, the log's: what the grid draws, its editor shows
     // and takes, and a screen reader reads are the cells decoded this way, and what is
     // typed is encoded this way. Shift-JIS until set. Setting another repaints, reloads an
