@@ -41,7 +41,9 @@ day_after=$(date +%Y/%m/%d)
 
 # ---- 2. started again: offered, Yes ----
 [ "$(stat -c %a "$state")" == 700 ] || fail "state folder mode is $(stat -c %a "$state")"
-start_program
+# The question may come before or after the main window shows; the main window is
+# given the keyboard only once the question is answered.
+launch_program
 question_title='^ログの復元$'
 wait_until 30 "the recovery question" window_shown "$question_title"
 question=$(window_of_program "$question_title")
@@ -49,7 +51,7 @@ xdotool windowfocus "$question"
 wait_until 30 "keyboard focus on the question" window_focused "$question"
 xdotool key Return
 wait_until 30 "the question closing" window_gone "$question_title"
-focus_main_window
+attach_main_window_when_shown
 
 # ---- 3. saved, exit; the bytes and an empty state folder ----
 save_as "$log"

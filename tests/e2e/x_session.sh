@@ -183,12 +183,23 @@ focus_main_window() {
     wait_until 30 "keyboard focus on the main window" window_focused "$main_window"
 }
 
-start_program() {
+# Starts the program without waiting for anything: for a start that shows a question of
+# its own, which takes the keyboard focus from the main window whenever it comes.
+launch_program() {
     "$program" >>"$artifacts/program.log" 2>&1 &
     app_pid=$!
+}
+
+# Waits for the main window (failing if the program ends first) and attaches it.
+attach_main_window_when_shown() {
     wait_until 30 "main window" main_window_or_end
     program_ended && fail "the program ended before its window appeared"
     attach_main_window "$(window_of_program '^Quillbook v1\.11$')"
+}
+
+start_program() {
+    launch_program
+    attach_main_window_when_shown
 }
 
 # Takes WINDOW as the program's main window: gives it the keyboard focus and finds where
