@@ -7,10 +7,15 @@
 #include "storage/LightStr.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <deque>
+#include <exception>
+#include <memory>
+#include <semaphore>
 #include <string>
 #include <thread>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -27,8 +32,10 @@ constexpr int kFields = 3;
 constexpr int kBatchRows = 1024;
 // The most rows a log may have, as the work list's slots allow.
 constexpr int kMaxRows = TLightStrings::MaxListSize;
-// Files from this size on are checked for UTF-8 beside their reading.
+// Files from this size on are checked for UTF-8 beside their reading, and split into
+// cells beside the writing of the cells.
 constexpr size_t kCheckAsideFrom = size_t{1} << 20;
+constexpr size_t kSplitAsideFrom = size_t{1} << 20;
 constexpr size_t npos = std::string_view::npos;
 
 // Blanks and control bytes between fields; NUL, CR and LF are not among them.
@@ -72,7 +79,10 @@ size_t FindLineEnd(std::string_view s, size_t from) {
 // UTF-8 no byte of a character is ever a delimiter.
 template <bool kCp932> class RecordReader {
 public:
-    RecordReader(std::string_view text, LeftOut& leftOut) : FText(text), FLeftOut(leftOut) {}
+    // Texts of quoted fields that held doubled quotes are kept in joined, which must
+    // outlive the fields read.
+    RecordReader(std::string_view text, LeftOut& leftOut, std::deque<std::string>& joined)
+        : FText(text), FLeftOut(leftOut), FJoined(&joined) {}
 
     bool AtEnd() const { return FPos >= FText.size(); }
     size_t Position() const { return FPos; }
@@ -131,8 +141,8 @@ public:
         return filled;
     }
 
-    // Texts of quoted fields that held doubled quotes; they live until Forget.
-    void Forget() { FJoined.clear(); }
+    // Where the texts of the quoted fields read from here on are kept.
+    void KeepJoinedIn(std::deque<std::string>& joined) { FJoined = &joined; }
 
 private:
     size_t Skip(size_t pos) const {
@@ -193,8 +203,8 @@ private:
                 return FText[q] == 0 ? q : q + 1;
             }
             if (!joined) {
-                FJoined.emplace_back();
-                joined = &FJoined.back();
+                FJoined->emplace_back();
+                joined = &FJoined->back();
             }
             joined->append(FText.substr(segment, q + 1 - segment));
             from = segment = q + 2;
@@ -215,8 +225,8 @@ private:
             if (q == npos)
                 break;
             if (!joined) {
-                FJoined.emplace_back();
-                joined = &FJoined.back();
+                FJoined->emplace_back();
+                joined = &FJoined->back();
             }
             joined->append(FText.substr(segment, q + 1 - segment));
             from = segment = q + 2;
@@ -240,7 +250,7 @@ private:
     size_t FPos = 0;
     long long FLineEnds = 0;
     long long FLfEnds = 0;
-    std::deque<std::string> FJoined;
+    std::deque<std::string>* FJoined;
 };
 
 // The file's line number (from 1) at byte offset at, counting CR LF, CR and LF as one
@@ -269,48 +279,147 @@ struct LineCounter {
     }
 };
 
+// Rows on their way from the splitting of the text to the grid.
+struct RowBatch {
+    std::string_view cells[kBatchRows * kFields];
+    int rows = 0; // -1: the end of the text
+    // The texts of quoted fields with doubled quotes among the cells.
+    std::deque<std::string> joined;
+};
+
+// Splits a text into rows a batch at a time, counting what it leaves out.
+template <bool kCp932> class RowSplitter {
+public:
+    RowSplitter(std::string_view text, size_t bodyStart, int maxRows, LeftOut& leftOut)
+        : FText(text), FBodyStart(bodyStart), FMaxRows(maxRows), FLeftOut(leftOut),
+          FRecords(text.substr(bodyStart), leftOut, FNoJoined) {}
+
+    bool AtEnd() const { return FRecords.AtEnd(); }
+
+    // Fills batch with the next rows; raises the list's range error at a row past the
+    // most the log may hold.
+    void Fill(RowBatch& batch) {
+        batch.joined.clear();
+        FRecords.KeepJoinedIn(batch.joined);
+        batch.rows = 0;
+        while (batch.rows < kBatchRows && !FRecords.AtEnd()) {
+            if (FRows >= FMaxRows)
+                throw Exception(
+                    cp932::Bytes(QStringLiteral("インデックスがリストの範囲を超えています")));
+            const size_t start = FRecords.Position();
+            std::string_view* row = batch.cells + static_cast<size_t>(batch.rows) * kFields;
+            bool leftSomething = false;
+            const int filled = FRecords.Next(row, leftSomething);
+            for (int c = filled; c < kFields; ++c)
+                row[c] = {};
+            if (leftSomething) {
+                ++FLeftRecords;
+                if (FLeftAt.size() < LeftOut::kLinesKept)
+                    FLeftAt.push_back(FBodyStart + start);
+            }
+            ++FRows;
+            ++batch.rows;
+        }
+    }
+
+    // The file's line ends, and the lines where something was left out, once split.
+    void Finish(LogReading& reading) {
+        reading.form.lineEnds =
+            FRecords.LineEnds() > 0 && FRecords.LfEnds() == FRecords.LineEnds()
+                ? LineEnds::Lf
+                : LineEnds::CrLf;
+        LineCounter lines{FText};
+        for (const size_t at : FLeftAt)
+            FLeftOut.NoteLine(lines.LineAt(at));
+        FLeftOut.lineCount = FLeftRecords;
+    }
+
+private:
+    std::string_view FText;
+    size_t FBodyStart;
+    int FMaxRows;
+    LeftOut& FLeftOut;
+    std::deque<std::string> FNoJoined;
+    RecordReader<kCp932> FRecords;
+    int FRows = 0;
+    std::vector<size_t> FLeftAt; // where the first records with something left out start
+    long long FLeftRecords = 0;
+};
+
+// Splitting a text into cells and writing them into the grid take about as long each:
+// the splitting runs on another core, a few batches ahead of the writing here. What
+// either raises is raised here, once both have stopped.
+template <class Splitter, class Write> void SplitAside(Splitter& splitter, Write&& write) {
+    constexpr int kBatches = 4;
+    const auto batches = std::make_unique<RowBatch[]>(kBatches);
+    std::counting_semaphore<kBatches> empty(kBatches);
+    std::counting_semaphore<kBatches> filled(0);
+    std::atomic<bool> stop{false};
+    std::exception_ptr splitFailed;
+    std::jthread splitting([&] {
+        for (size_t i = 0;; ++i) {
+            empty.acquire();
+            RowBatch& batch = batches[i % kBatches];
+            bool end = splitter.AtEnd() || stop.load(std::memory_order_relaxed);
+            if (!end) {
+                try {
+                    splitter.Fill(batch);
+                } catch (...) {
+                    splitFailed = std::current_exception();
+                    end = true;
+                }
+            }
+            if (end)
+                batch.rows = -1;
+            filled.release();
+            if (end)
+                return;
+        }
+    });
+    std::exception_ptr writeFailed;
+    for (size_t i = 0;; ++i) {
+        filled.acquire();
+        const RowBatch& batch = batches[i % kBatches];
+        if (batch.rows < 0)
+            break;
+        // After a failure the rest is only taken off the splitting's hands until it
+        // sees the stop.
+        if (!writeFailed) {
+            try {
+                write(batch);
+            } catch (...) {
+                writeFailed = std::current_exception();
+                stop.store(true, std::memory_order_relaxed);
+            }
+        }
+        empty.release();
+    }
+    splitting.join();
+    if (writeFailed)
+        std::rethrow_exception(writeFailed);
+    if (splitFailed)
+        std::rethrow_exception(splitFailed);
+}
+
 template <bool kCp932>
 void ReadRows(std::string_view text, size_t bodyStart, GridCells& grid, int first,
               LogReading& reading) {
-    RecordReader<kCp932> records(text.substr(bodyStart), reading.leftOut);
-    std::string_view batch[kBatchRows * kFields];
-    int inBatch = 0;
-    std::vector<size_t> leftAt; // where the first records with something left out start
-    long long leftRecords = 0;
-    auto flush = [&] {
-        if (inBatch > 0)
-            grid.SetRowsCells(first + reading.rows - inBatch, inBatch, batch, kFields);
-        inBatch = 0;
-        records.Forget();
+    RowSplitter<kCp932> splitter(text, bodyStart, kMaxRows - first, reading.leftOut);
+    const auto write = [&](const RowBatch& batch) {
+        if (batch.rows > 0)
+            grid.SetRowsCells(first + reading.rows, batch.rows, batch.cells, kFields);
+        reading.rows += batch.rows;
     };
-    while (!records.AtEnd()) {
-        if (reading.rows >= kMaxRows - first)
-            throw Exception(
-                cp932::Bytes(QStringLiteral("インデックスがリストの範囲を超えています")));
-        const size_t start = records.Position();
-        std::string_view* row = batch + static_cast<size_t>(inBatch) * kFields;
-        bool leftSomething = false;
-        const int filled = records.Next(row, leftSomething);
-        for (int c = filled; c < kFields; ++c)
-            row[c] = {};
-        if (leftSomething) {
-            ++leftRecords;
-            if (leftAt.size() < LeftOut::kLinesKept)
-                leftAt.push_back(bodyStart + start);
+    if (text.size() >= kSplitAsideFrom) {
+        SplitAside(splitter, write);
+    } else {
+        const auto batch = std::make_unique<RowBatch>();
+        while (!splitter.AtEnd()) {
+            splitter.Fill(*batch);
+            write(*batch);
         }
-        ++reading.rows;
-        if (++inBatch == kBatchRows)
-            flush();
     }
-    flush();
-
-    reading.form.lineEnds = records.LineEnds() > 0 && records.LfEnds() == records.LineEnds()
-                                ? LineEnds::Lf
-                                : LineEnds::CrLf;
-    LineCounter lines{text};
-    for (const size_t at : leftAt)
-        reading.leftOut.NoteLine(lines.LineAt(at));
-    reading.leftOut.lineCount = leftRecords;
+    splitter.Finish(reading);
 }
 
 void ReadInEncoding(std::string_view file, bool marked, GridCells& grid, int first,
@@ -410,8 +519,9 @@ void LineToRow(std::string_view line, GridCells& grid, int row, TextEncoding enc
         const int filled = records.Next(fields, leftSomething);
         grid.SetRowCells(row, fields, filled);
     };
+    std::deque<std::string> joined;
     if (encoding == TextEncoding::Cp932)
-        read(RecordReader<true>(line, ignored));
+        read(RecordReader<true>(line, ignored, joined));
     else
-        read(RecordReader<false>(line, ignored));
+        read(RecordReader<false>(line, ignored, joined));
 }

@@ -1,6 +1,7 @@
 // Log files as other programs write them: what rows they open as, what the open left out
 // and where, and the bytes a save then writes. The program's own form reads as always.
 
+#include "platform/Errors.h"
 #include "platform/grid/CellTable.h"
 #include "storage/LightStr.h"
 #include "storage/LogFile.h"
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -54,6 +56,27 @@ const QByteArray kShiryoSjis = "\x8e\x91\x97\xbf";
 const QByteArray kKaigiUtf8 = "\xe4\xbc\x9a\xe8\xad\xb0";
 const QByteArray kShiryoUtf8 = "\xe8\xb3\x87\xe6\x96\x99";
 
+// A grid that keeps nothing and fails once it has been given failAt rows.
+class FailingGrid : public GridCells {
+public:
+    explicit FailingGrid(long long failAt) : FFailAt(failAt) {}
+    long long given = 0;
+
+    int ColCount() const override { return 3; }
+    int RowCount() const override { return 2; }
+    void SetRowCount(int) override {}
+    std::string_view Cell(int, int) const override { return {}; }
+    void SetCell(int, int, std::string_view) override {}
+    void SetRowsCells(int, int count, const std::string_view*, int) override {
+        given += count;
+        if (given >= FFailAt)
+            throw std::runtime_error("grid full");
+    }
+
+private:
+    long long FFailAt;
+};
+
 } // namespace
 
 class TestLogReader : public QObject {
@@ -70,6 +93,8 @@ private slots:
     void unclosedQuoteTakesItsLineOnly();
     void largeFileGuessedWhileRead_data();
     void largeFileGuessedWhileRead();
+    void largeFileSplitBesideWriting();
+    void largeFileFailures();
 };
 
 void TestLogReader::filesFromOtherPrograms_data() {
@@ -344,6 +369,51 @@ void TestLogReader::largeFileGuessedWhileRead() {
     // Nothing of a first reading stays in the rows past the last.
     for (int r = rows + 1; r <= rows + 3; ++r)
         QCOMPARE(B(grid.Cell(0, r)), QByteArray());
+}
+
+void TestLogReader::largeFileSplitBesideWriting() {
+    // More than a megabyte, every line with a doubled quote and a fourth field: the texts
+    // joined from the quotes and the counts of what was left out come through whole
+    // however the rows are split up on their way to the grid.
+    QByteArray file;
+    for (int i = 0; i < 60000; ++i)
+        file += "\"q\"\"" + QByteArray::number(i) + "\"\"\",b,c,extra\r\n";
+    QVERIFY(file.size() > (1 << 20));
+    CellTable grid(3, 2);
+    const LogReading reading = ReadLogRows(View(file), std::nullopt, grid, 1);
+    QCOMPARE(reading.rows, 60000);
+    for (int r = 1; r <= 60000; ++r) {
+        if (B(grid.Cell(0, r)) != "q\"" + QByteArray::number(r - 1) + "\"")
+            QFAIL(qPrintable(QStringLiteral("row %1 reads %2").arg(r).arg(B(grid.Cell(0, r)))));
+    }
+    QCOMPARE(B(grid.Cell(2, 60000)), QByteArray("c"));
+    QCOMPARE(static_cast<qint64>(reading.leftOut.fields), qint64(60000));
+    QCOMPARE(static_cast<qint64>(reading.leftOut.bytes), qint64(300000));
+    QCOMPARE(static_cast<qint64>(reading.leftOut.lineCount), qint64(60000));
+    QCOMPARE(Lines(reading.leftOut.firstLines.begin(), reading.leftOut.firstLines.end()),
+             (Lines{1, 2, 3, 4, 5}));
+    QCOMPARE(reading.form.lineEnds, LineEnds::CrLf);
+}
+
+void TestLogReader::largeFileFailures() {
+    QByteArray file;
+    for (int i = 0; i < 200000; ++i)
+        file += "a,b,c\n";
+    // The grid refuses rows part-way: its error comes out, and the reading stops.
+    FailingGrid refusing(5000);
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                             ReadLogRows(View(file), std::nullopt, refusing, 1));
+    QVERIFY(refusing.given < 200000);
+    // More rows than a log may hold: the list's range error.
+    FailingGrid taking(1LL << 40);
+    try {
+        ReadLogRows(View(file), std::nullopt, taking, TLightStrings::MaxListSize - 1000);
+        QFAIL("no error for rows past the most a log holds");
+    } catch (const Exception& e) {
+        // 「インデックスがリストの範囲を超えています」 in Shift-JIS, from its first character.
+        QCOMPARE(QByteArray::fromStdString(e.Message()).left(4), QByteArray("\x83\x43\x83\x93"));
+    }
+    QVERIFY(taking.given <= 1000);
 }
 
 QTEST_GUILESS_MAIN(TestLogReader)
