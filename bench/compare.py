@@ -91,11 +91,18 @@ def python_figures(path, repeats=3):
     def cat():
         subprocess.run(["cat", path], stdout=subprocess.DEVNULL, check=True)
 
+    def cat_through_pipe():
+        # What a program that takes the bytes in pays at the least: cat piped into cat.
+        with subprocess.Popen(["cat", path], stdout=subprocess.PIPE) as first:
+            subprocess.run(["cat"], stdin=first.stdout, stdout=subprocess.DEVNULL, check=True)
+            first.stdout.close()
+
     figures = {
         "py_read": best(repeats, read),
         "py_write": best(repeats, write),
         "copy": best(repeats, lambda: shutil.copyfile(path, copy)),
         "cat": best(max(repeats, 5), cat),
+        "cat_pipe": best(max(repeats, 5), cat_through_pipe),
     }
     for name in (out, copy):
         os.remove(name)
@@ -188,6 +195,9 @@ def print_table(folder, sizes):
     row("plain copy of the file", [seconds(py[n]["copy"]) for n in sizes])
     if all("cat" in py[n] for n in sizes):
         row("cat of the file (to /dev/null)", [seconds(py[n]["cat"]) for n in sizes])
+    if all("cat_pipe" in py[n] for n in sizes):
+        row("cat of the file piped into a second cat",
+            [seconds(py[n]["cat_pipe"]) for n in sizes])
     if all("export_plain_bytes" in runs[n] for n in sizes):
         row("plain export's file", [
             f"{megabytes(runs[n]['export_plain_bytes'])} "
@@ -255,6 +265,9 @@ def print_table(folder, sizes):
         row("open into the grid, against cat", [f"{ratios[n]:.1f}× cat" for n in sizes], "",
             "≤ 3× cat", "yes" if ok else "**no**")
         verdicts.append(("open against cat", ok))
+    if all("cat_pipe" in py[n] and "open" in runs[n] for n in sizes):
+        row("open into the grid, against cat through a pipe",
+            [f"{runs[n]['open'] / py[n]['cat_pipe']:.1f}× piped cat" for n in sizes])
     utf8_file = os.path.join(folder, f"run-utf8-{largest}.tsv")
     if os.path.exists(utf8_file):
         utf8 = read_tsv(utf8_file)
