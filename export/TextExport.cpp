@@ -3,6 +3,7 @@
 #include "platform/text/TextCodec.h"
 
 #include "export/StampForms.h"
+#include "platform/Errors.h"
 #include "platform/text/Cp932.h"
 #include "storage/LightStr.h"
 
@@ -18,9 +19,23 @@ constexpr std::string_view kSeparator = "    ";
 constexpr size_t kDateOnlyFill = 8;
 constexpr size_t kDateTimeFill = 17;
 
+// Reads a Date cell. Messages are Shift-JIS, so the cell of a UTF-8 log that is no stamp
+// is named in its Shift-JIS form, as the user sees it in the grid.
+TDateTime ReadStamp(std::string_view cell, const FormatSettings& fs, int currentYear,
+                    TextEncoding encoding) {
+    if (encoding == TextEncoding::Cp932)
+        return StrToDateTime(cell, fs, currentYear);
+    try {
+        return StrToDateTime(cell, fs, currentYear);
+    } catch (const EConvertError&) {
+        throw EConvertError(
+            NotADateTimeMessage(textcodec::Recode(cell, encoding, TextEncoding::Cp932)));
+    }
+}
+
 // Writes the Date field of one row into field.
 void MakeDateField(std::string_view cell, int dateMode, const FormatSettings& fs, int currentYear,
-                   StampForms& forms, std::string& field) {
+                   TextEncoding encoding, StampForms& forms, std::string& field) {
     field.clear();
     if (dateMode == 1)
         return;
@@ -28,7 +43,7 @@ void MakeDateField(std::string_view cell, int dateMode, const FormatSettings& fs
         field.append(dateMode == 2 ? kDateOnlyFill : kDateTimeFill, ' ');
         return;
     }
-    const TDateTime value = StrToDateTime(cell, fs, currentYear);
+    const TDateTime value = ReadStamp(cell, fs, currentYear, encoding);
     if (dateMode == 2) {
         field = forms.Date(value);
         return;
@@ -81,7 +96,7 @@ void Render(const GridCells& grid, const ExportSettings& settings, TextEncoding 
     StampForms forms(fs);
     std::string date;
     for (int row = 1; row < rows; ++row) {
-        MakeDateField(grid.Cell(0, row), dateMode, fs, currentYear, forms, date);
+        MakeDateField(grid.Cell(0, row), dateMode, fs, currentYear, encoding, forms, date);
         const std::string_view log = grid.Cell(1, row);
         const std::string_view memo = grid.Cell(2, row);
 

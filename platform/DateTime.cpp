@@ -496,6 +496,12 @@ private:
 };
 
 [[noreturn]] void RaiseNotADateTime(std::string_view text) {
+    throw EConvertError(NotADateTimeMessage(text));
+}
+
+} // namespace
+
+std::string NotADateTimeMessage(std::string_view text) {
     static const std::string suffix =
         cp932::Bytes(QStringLiteral("' は日付または時刻ではありません"));
     std::string message;
@@ -503,10 +509,8 @@ private:
     message += '\'';
     message += text;
     message += suffix;
-    throw EConvertError(std::move(message));
+    return message;
 }
-
-} // namespace
 
 TDateTime StrToDateTime(std::string_view text, const FormatSettings& fs, int currentYear) {
     StampReader reader(text, fs);

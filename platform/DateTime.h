@@ -79,3 +79,5 @@ std::string DateTimeToStr(const TDateTime& value, const FormatSettings& fs);
 // empty marker string never matches. Raises EConvertError "'%s' は日付または時刻ではありません"
 // otherwise.
 TDateTime StrToDateTime(std::string_view text, const FormatSettings& fs, int currentYear);
+// The message of that error for text (Shift-JIS bytes, as every message is).
+std::string NotADateTimeMessage(std::string_view text);

@@ -139,6 +139,7 @@ private slots:
     void blankLinesInsideTable();
     void rejectedStampStopsDatedModes_data();
     void rejectedStampStopsDatedModes();
+    void rejectedStampOfUtf8LogNamedAsShown();
     void rejectedStampIgnoredWithoutDate();
     void appendsToWhatTheListHolds();
     void gridIsNotChanged();
@@ -618,6 +619,21 @@ void TestTextExport::rejectedStampStopsDatedModes() {
         QCOMPARE(B(e.Message()), J(QStringLiteral("' next week ' は日付または時刻ではありません")));
     }
     QCOMPARE(Lines(out), linesBefore);
+}
+
+void TestTextExport::rejectedStampOfUtf8LogNamedAsShown() {
+    // 来週 and a character Shift-JIS lacks, in a UTF-8 log: the message, Shift-JIS like
+    // every message, names the cell with 来週 readable and ? for the emoji.
+    const CellTable grid = Grid({{B("\xE6\x9D\xA5\xE9\x80\xB1\xF0\x9F\x98\x80"), B("b"), B("n")}});
+    TLightStrings out;
+    try {
+        RenderExport(grid, Settings(3, 4, false), TextEncoding::Utf8, ShortYear(), kYear, out);
+        QFAIL("the stamp was accepted");
+    } catch (const EConvertError& e) {
+        QCOMPARE(B(e.Message()),
+                 B("'\x97\x88\x8f\x54?' \x82\xcd\x93\xfa\x95\x74\x82\xdc\x82\xbd\x82\xcd"
+                   "\x8e\x9e\x8d\x8f\x82\xc5\x82\xcd\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1"));
+    }
 }
 
 void TestTextExport::rejectedStampIgnoredWithoutDate() {
