@@ -14,6 +14,7 @@
 #include <memory>
 #include <semaphore>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -279,6 +280,17 @@ struct LineCounter {
     }
 };
 
+// Starts work on a thread of its own; false, with nothing started, when the system has
+// no thread to give, and the caller then does the work itself.
+template <class Work> bool StartAside(std::jthread& thread, Work&& work) {
+    try {
+        thread = std::jthread(std::forward<Work>(work));
+        return true;
+    } catch (const std::system_error&) {
+        return false;
+    }
+}
+
 // Rows on their way from the splitting of the text to the grid.
 struct RowBatch {
     std::string_view cells[kBatchRows * kFields];
@@ -348,15 +360,17 @@ private:
 
 // Splitting a text into cells and writing them into the grid take about as long each:
 // the splitting runs on another core, a few batches ahead of the writing here. What
-// either raises is raised here, once both have stopped.
-template <class Splitter, class Write> void SplitAside(Splitter& splitter, Write&& write) {
+// either raises is raised here, once both have stopped. False, with nothing done, when
+// no thread could be started.
+template <class Splitter, class Write> bool SplitAside(Splitter& splitter, Write&& write) {
     constexpr int kBatches = 4;
     const auto batches = std::make_unique<RowBatch[]>(kBatches);
     std::counting_semaphore<kBatches> empty(kBatches);
     std::counting_semaphore<kBatches> filled(0);
     std::atomic<bool> stop{false};
     std::exception_ptr splitFailed;
-    std::jthread splitting([&] {
+    std::jthread splitting;
+    const bool started = StartAside(splitting, [&] {
         for (size_t i = 0;; ++i) {
             empty.acquire();
             RowBatch& batch = batches[i % kBatches];
@@ -376,6 +390,8 @@ template <class Splitter, class Write> void SplitAside(Splitter& splitter, Write
                 return;
         }
     });
+    if (!started)
+        return false;
     std::exception_ptr writeFailed;
     for (size_t i = 0;; ++i) {
         filled.acquire();
@@ -399,6 +415,7 @@ template <class Splitter, class Write> void SplitAside(Splitter& splitter, Write
         std::rethrow_exception(writeFailed);
     if (splitFailed)
         std::rethrow_exception(splitFailed);
+    return true;
 }
 
 template <bool kCp932>
@@ -410,9 +427,7 @@ void ReadRows(std::string_view text, size_t bodyStart, GridCells& grid, int firs
             grid.SetRowsCells(first + reading.rows, batch.rows, batch.cells, kFields);
         reading.rows += batch.rows;
     };
-    if (text.size() >= kSplitAsideFrom) {
-        SplitAside(splitter, write);
-    } else {
+    if (text.size() < kSplitAsideFrom || !SplitAside(splitter, write)) {
         const auto batch = std::make_unique<RowBatch>();
         while (!splitter.AtEnd()) {
             splitter.Fill(*batch);
@@ -450,7 +465,10 @@ void GuessWhileReading(std::string_view file, GridCells& grid, int first, LogRea
     }
     utf8check::Result tail;
     {
-        std::jthread checking([&] { tail = utf8check::Check(file.substr(cut)); });
+        const auto checkTail = [&] { tail = utf8check::Check(file.substr(cut)); };
+        std::jthread checking;
+        if (!StartAside(checking, checkTail))
+            checkTail();
         reading.form.encoding = TextEncoding::Utf8;
         ReadRows<false>(file, 0, grid, first, reading);
     }
