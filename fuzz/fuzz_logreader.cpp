@@ -66,9 +66,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (reading.rows > 0)
         grid.SetRowCount(reading.rows + 1);
 
-    // In UTF-8 no byte of a character is a delimiter, so every cell comes back; in
-    // Shift-JIS a cell ending in a lone lead byte would take the delimiter after it.
-    if (reading.form.encoding != TextEncoding::Utf8 || reading.leftOut.Any())
+    // What was read whole is saved and read back the same, in either encoding (a lone
+    // Shift-JIS lead byte at a cell's end, which would take the delimiter after it, is
+    // among what an open leaves out).
+    if (reading.leftOut.Any())
         return 0;
     const std::string saved = Saved(grid, reading.rows, reading.form);
     CellTable back(3, 2);

@@ -81,9 +81,11 @@ size_t FindLineEnd(std::string_view s, size_t from) {
 template <bool kCp932> class RecordReader {
 public:
     // Texts of quoted fields that held doubled quotes are kept in joined, which must
-    // outlive the fields read.
-    RecordReader(std::string_view text, LeftOut& leftOut, std::deque<std::string>& joined)
-        : FText(text), FLeftOut(leftOut), FJoined(&joined) {}
+    // outlive the fields read. A reader for a file leaves out a lone lead byte at a
+    // field's end (see DropLoneLeadByte); one for a single line keeps it.
+    RecordReader(std::string_view text, LeftOut& leftOut, std::deque<std::string>& joined,
+                 bool forFile)
+        : FText(text), FLeftOut(leftOut), FJoined(&joined), FForFile(forFile) {}
 
     bool AtEnd() const { return FPos >= FText.size(); }
     size_t Position() const { return FPos; }
@@ -125,6 +127,7 @@ public:
             }
             std::string_view field;
             pos = c == Quote ? QuotedField(pos, field) : PlainField(pos, field);
+            DropLoneLeadByte(field, leftSomething);
             if (!field.empty()) {
                 if (filled < kFields) {
                     fields[filled++] = field;
@@ -146,6 +149,22 @@ public:
     void KeepJoinedIn(std::deque<std::string>& joined) { FJoined = &joined; }
 
 private:
+    // In Shift-JIS a field can end in a lead byte whose second byte was a line end, a NUL
+    // or the end of the file. Written back, that byte would take the delimiter after it
+    // and run the field into the next, so it is left out here, and counted. A field
+    // always starts a character.
+    void DropLoneLeadByte(std::string_view& field, bool& leftSomething) {
+        if (!kCp932 || !FForFile || field.empty())
+            return;
+        const size_t last = field.size() - 1;
+        if (!cp932::IsLeadByte(static_cast<unsigned char>(field[last])) ||
+            !cp932::AtCharStart(field, 0, last))
+            return;
+        field.remove_suffix(1);
+        ++FLeftOut.bytes;
+        leftSomething = true;
+    }
+
     size_t Skip(size_t pos) const {
         while (pos < FText.size() && IsSkippable(static_cast<unsigned char>(FText[pos])))
             ++pos;
@@ -252,6 +271,7 @@ private:
     long long FLineEnds = 0;
     long long FLfEnds = 0;
     std::deque<std::string>* FJoined;
+    bool FForFile;
 };
 
 // The file's line number (from 1) at byte offset at, counting CR LF, CR and LF as one
@@ -304,7 +324,7 @@ template <bool kCp932> class RowSplitter {
 public:
     RowSplitter(std::string_view text, size_t bodyStart, int maxRows, LeftOut& leftOut)
         : FText(text), FBodyStart(bodyStart), FMaxRows(maxRows), FLeftOut(leftOut),
-          FRecords(text.substr(bodyStart), leftOut, FNoJoined) {}
+          FRecords(text.substr(bodyStart), leftOut, FNoJoined, true) {}
 
     bool AtEnd() const { return FRecords.AtEnd(); }
 
@@ -326,8 +346,9 @@ public:
                 row[c] = {};
             if (leftSomething) {
                 ++FLeftRecords;
+                FLastLeftAt = FBodyStart + start;
                 if (FLeftAt.size() < LeftOut::kLinesKept)
-                    FLeftAt.push_back(FBodyStart + start);
+                    FLeftAt.push_back(FLastLeftAt);
             }
             ++FRows;
             ++batch.rows;
@@ -343,6 +364,10 @@ public:
         LineCounter lines{FText};
         for (const size_t at : FLeftAt)
             FLeftOut.NoteLine(lines.LineAt(at));
+        // Of the lines past those kept only the last is wanted, so that a byte 26 on that
+        // same line counts no second line.
+        if (FLeftRecords > static_cast<long long>(FLeftAt.size()))
+            FLeftOut.lastLine = lines.LineAt(FLastLeftAt);
         FLeftOut.lineCount = FLeftRecords;
     }
 
@@ -355,6 +380,7 @@ private:
     RecordReader<kCp932> FRecords;
     int FRows = 0;
     std::vector<size_t> FLeftAt; // where the first records with something left out start
+    size_t FLastLeftAt = 0;      // and where the last one starts
     long long FLeftRecords = 0;
 };
 
@@ -539,7 +565,7 @@ void LineToRow(std::string_view line, GridCells& grid, int row, TextEncoding enc
     };
     std::deque<std::string> joined;
     if (encoding == TextEncoding::Cp932)
-        read(RecordReader<true>(line, ignored, joined));
+        read(RecordReader<true>(line, ignored, joined, false));
     else
-        read(RecordReader<false>(line, ignored, joined));
+        read(RecordReader<false>(line, ignored, joined, false));
 }

@@ -30,6 +30,7 @@ LogReading ReadLogRows(std::string_view file, std::optional<TextEncoding> encodi
                        int first);
 
 // Splits one line (no line end in it, or the first ends it) into the three cells of row,
-// emptying them first. What this drops is counted into leftOut when given.
+// emptying them first. A Shift-JIS lead byte ending a field stays in it here, where the
+// reading of a whole file leaves it out and counts it.
 void LineToRow(std::string_view line, GridCells& grid, int row,
                TextEncoding encoding = TextEncoding::Cp932);

@@ -187,6 +187,25 @@ void TestLogReader::filesFromOtherPrograms_data() {
         << qint64(6) << qint64(6) << Lines{1, 2, 4, 5, 6} << qint64(6) << false
         << QByteArray("1,2,3\n1,2,3\nok,\" \",\" \"\n1,2,3\n1,2,3\n1,2,3\n1,2,3\n");
 
+    // A sixth line with a field left out, and a byte 26 on it: one line, not two.
+    QTest::newRow("Ctrl-Z on the last of more than five lines left out")
+        << QByteArray("1,2,3,4\n1,2,3,4\n1,2,3,4\n1,2,3,4\n1,2,3,4\n1,2,3,4\x1a!")
+        << Rows{{"1", "2", "3"}, {"1", "2", "3"}, {"1", "2", "3"}, {"1", "2", "3"},
+                {"1", "2", "3"}, {"1", "2", "3"}}
+        << qint64(6) << qint64(7) << Lines{1, 2, 3, 4, 5} << qint64(6) << true
+        << QByteArray("1,2,3\n1,2,3\n1,2,3\n1,2,3\n1,2,3\n1,2,3\n");
+
+    // A lead byte whose second byte would be the line end: written back it would take the
+    // comma or the closing quote after it, so it is left out and told.
+    QTest::newRow("a lone Shift-JIS lead byte before a line end")
+        << QByteArray("a\x81\r\nx,y,z\r\n") << Rows{{"a", "", ""}, {"x", "y", "z"}}
+        << qint64(0) << qint64(1) << Lines{1} << qint64(1) << false
+        << QByteArray("a,\" \",\" \"\r\nx,y,z\r\n");
+    QTest::newRow("an unclosed quote ending in a lone lead byte")
+        << QByteArray("a,b,\"c\x81\r\nx,y\r\n") << Rows{{"a", "b", "c"}, {"x", "y", ""}}
+        << qint64(0) << qint64(1) << Lines{1} << qint64(1) << false
+        << QByteArray("a,b,c\r\nx,y,\" \"\r\n");
+
     QTest::newRow("left out after a multi-line cell counts the file's lines")
         << QByteArray("a,\"b\nc\",d\nw,x,y,z\n") << Rows{{"a", "b\nc", "d"}, {"w", "x", "y"}}
         << qint64(1) << qint64(1) << Lines{3} << qint64(1) << false
