@@ -14,6 +14,8 @@ command -v setpriv >/dev/null && command -v prlimit >/dev/null ||
 # A user of its own: the cap counts every process of the user, and no other test uses it.
 uid=48230
 while getent passwd "$uid" >/dev/null; do uid=$((uid + 1)); done
+setpriv --reuid="$uid" --regid="$uid" --clear-groups test -x "$1" ||
+    { echo "skipped: $1 is out of an ordinary user's reach"; exit 77; }
 # Leak checking at exit needs a thread of its own; leaks are checked in the test's
 # ordinary run.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
