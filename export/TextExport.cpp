@@ -23,11 +23,11 @@ constexpr size_t kDateTimeFill = 17;
 // is named in its Shift-JIS form, as the user sees it in the grid.
 TDateTime ReadStamp(std::string_view cell, const FormatSettings& fs, int currentYear,
                     TextEncoding encoding) {
-    if (encoding == TextEncoding::Cp932)
-        return StrToDateTime(cell, fs, currentYear);
     try {
         return StrToDateTime(cell, fs, currentYear);
     } catch (const EConvertError&) {
+        if (encoding == TextEncoding::Cp932)
+            throw;
         throw EConvertError(
             NotADateTimeMessage(textcodec::Recode(cell, encoding, TextEncoding::Cp932)));
     }
