@@ -33,9 +33,9 @@ constexpr int kFields = 3;
 constexpr int kBatchRows = 1024;
 // The most rows a log may have, as the work list's slots allow.
 constexpr int kMaxRows = TLightStrings::MaxListSize;
-// Files from this size on are checked for UTF-8 beside their reading, and split into
-// cells beside the writing of the cells.
+// Files from this size on are checked for UTF-8 beside their reading.
 constexpr size_t kCheckAsideFrom = size_t{1} << 20;
+// Files from this size on are split into cells beside the writing of the cells.
 constexpr size_t kSplitAsideFrom = size_t{1} << 20;
 constexpr size_t npos = std::string_view::npos;
 
@@ -548,8 +548,7 @@ LogReading ReadLogRows(std::string_view file, std::optional<TextEncoding> encodi
         // The end mark's line comes after every line read.
         LineCounter lines{file};
         const long long line = lines.LineAt(file.size());
-        if (reading.leftOut.lineCount == 0 || reading.leftOut.lastLine != line)
-            reading.leftOut.NoteLine(line);
+        reading.leftOut.NoteLine(line);
     }
     return reading;
 }
