@@ -571,8 +571,8 @@ void TFmMein::sbNewItemClick(QObject* Sender) {
     else
         FHistory.RowInserted(u, {stamp, {}, {}}, u, u + 1, 1, true);
     ++FChangeCount;
-    if (FChangeCount == 1)
-        SetFileCommandsEnabled(true);
+    // The log has an entry now, whatever was typed before it: it can be saved.
+    SetFileCommandsEnabled(true);
 }
 
 void TFmMein::pmRowAddClick(QObject*) {
@@ -648,8 +648,7 @@ void TFmMein::pmDateEditClick(QObject*) {
     if (FUsedRows == 1)
         FUsedRows = 2;
     FHistory.CellChanged(0, row, std::move(before), *stamp, usedBefore, FUsedRows, 0, true);
-    if (FChangeCount == 1)
-        SetFileCommandsEnabled(true);
+    SetFileCommandsEnabled(true);
 }
 
 // ---- text export ----

@@ -59,7 +59,7 @@ void TFmMein::UndoRedo(bool undo) {
     }
     ++FChangeCount;
     // Redone, a new entry or a stamp counts as it did the first time.
-    if (!undo && place.stamp && FChangeCount == 1)
+    if (!undo && place.stamp)
         SetFileCommandsEnabled(true);
 }
 

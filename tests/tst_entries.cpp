@@ -51,7 +51,7 @@ private slots:
     void draggedRowCountsOnlyRealMoves();
     void typingCountsEveryChangedReport_data();
     void typingCountsEveryChangedReport();
-    void editsBeforeEntriesNeverEnableCommands();
+    void entryAfterTypingEnablesCommands();
     void refusedCharacterCountsNothing();
     void dateEditOnPlaceholderRow();
     void dateEditWithPendingChanges();
@@ -252,20 +252,21 @@ void EntriesTest::typingCountsEveryChangedReport() {
     QCOMPARE(w->ChangeCount() - before, counted);
 }
 
-void EntriesTest::editsBeforeEntriesNeverEnableCommands() {
+void EntriesTest::entryAfterTypingEnablesCommands() {
     auto w = MakeTestWindow();
-    AddEntries(*w, 0);
     w->SG1->setFocus();
-    QTest::keyClicks(w->SG1, QStringLiteral("x"));
+    QTest::keyClicks(w->SG1, QStringLiteral("abc"));
     QTest::keyClick(w->SG1->Editor(), Qt::Key_Return);
-    QCOMPARE(w->ChangeCount(), 2);
+    QCOMPARE(w->ChangeCount(), 3);
+    // Typing alone makes no entry: there is nothing to save yet.
     QVERIFY(!FileCommandsEnabled(*w));
     w->sbNewItem->click();
+    QCOMPARE(w->UsedRows(), 2);
+    QVERIFY(FileCommandsEnabled(*w));
     w->sbNewItem->click();
     w->pmRowAdd->Click();
     w->pmRowDel->Click();
-    QCOMPARE(w->ChangeCount(), 6);
-    QVERIFY(!FileCommandsEnabled(*w));
+    QVERIFY(FileCommandsEnabled(*w));
 }
 
 void EntriesTest::refusedCharacterCountsNothing() {
@@ -308,7 +309,8 @@ void EntriesTest::dateEditWithPendingChanges() {
     w->pmDateEdit->Click();
     QCOMPARE(CellText(*w->SG1, 0, 1), QStringLiteral("1999/12/31 23:59:59"));
     QCOMPARE(w->ChangeCount(), 2);
-    QVERIFY(!FileCommandsEnabled(*w));
+    // The stamp made the typed row an entry: the log can be saved.
+    QVERIFY(FileCommandsEnabled(*w));
     // Cancel changes nothing.
     dialogs.AnswerModal([](QDialog* d) {
         static_cast<TFmDateEdit*>(d)->Button2->click();
