@@ -47,6 +47,22 @@ void UndoHistory::RowMoved(int from, int to) {
     Push({.kind = Kind::Move, .row = from, .to = to, .texts = {}});
 }
 
+void UndoHistory::RowsReplaced(int row, std::vector<std::string> before,
+                               std::vector<std::string> after, int cols, int usedBefore,
+                               int usedAfter) {
+    const int rowsBefore = static_cast<int>(before.size()) / cols;
+    std::vector<std::string> texts = std::move(before);
+    texts.insert(texts.end(), std::make_move_iterator(after.begin()),
+                 std::make_move_iterator(after.end()));
+    Push({.kind = Kind::Rows,
+          .col = cols,
+          .row = row,
+          .to = rowsBefore,
+          .usedBefore = usedBefore,
+          .usedAfter = usedAfter,
+          .texts = std::move(texts)});
+}
+
 size_t UndoHistory::Weight(const Step& step) {
     size_t bytes = sizeof(Step);
     for (const std::string& text : step.texts)
@@ -100,6 +116,19 @@ std::vector<std::string_view> Views(const std::vector<std::string>& texts) {
     return {texts.begin(), texts.end()};
 }
 
+// Replays a Rows step: the rows one side of it holds take the place of the other's.
+void ReplaceStepRows(GridCells& grid, int row, int cols, const std::vector<std::string>& texts,
+                     int rowsBefore, bool undo) {
+    const int rowsAfter = static_cast<int>(texts.size()) / cols - rowsBefore;
+    const std::vector<std::string_view> views = Views(texts);
+    const std::string_view* before = views.data();
+    const std::string_view* after = before + static_cast<size_t>(rowsBefore) * cols;
+    if (undo)
+        rowops::ReplaceRows(grid, row, rowsAfter, before, rowsBefore, cols);
+    else
+        rowops::ReplaceRows(grid, row, rowsBefore, after, rowsAfter, cols);
+}
+
 } // namespace
 
 UndoHistory::Place UndoHistory::Undo(GridCells& grid, int& usedRows) {
@@ -119,6 +148,9 @@ UndoHistory::Place UndoHistory::Undo(GridCells& grid, int& usedRows) {
     }
     case Kind::Move:
         grid.MoveRow(step.to, step.row);
+        break;
+    case Kind::Rows:
+        ReplaceStepRows(grid, step.row, step.col, step.texts, step.to, true);
         break;
     }
     if (step.usedBefore > 0)
@@ -145,6 +177,9 @@ UndoHistory::Place UndoHistory::Redo(GridCells& grid, int& usedRows) {
     case Kind::Move:
         grid.MoveRow(step.row, step.to);
         place.row = step.to;
+        break;
+    case Kind::Rows:
+        ReplaceStepRows(grid, step.row, step.col, step.texts, step.to, false);
         break;
     }
     if (step.usedAfter > 0)

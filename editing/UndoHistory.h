@@ -56,6 +56,10 @@ public:
     void RowDeleted(int row, std::vector<std::string> cells, int usedBefore, int usedAfter);
     // The row at from was moved to to, the rows between shifted by one.
     void RowMoved(int from, int to);
+    // The rows from row on were replaced at once (another program's changes merged in):
+    // before and after hold the rows' cells, cols a row.
+    void RowsReplaced(int row, std::vector<std::string> before, std::vector<std::string> after,
+                      int cols, int usedBefore, int usedAfter);
 
     bool CanUndo() const { return FPosition > 0; }
     bool CanRedo() const { return FPosition < FSteps.size(); }
@@ -72,6 +76,8 @@ public:
     void ClearUnsaved();
     // The log as it is now is what is on disk (saved).
     void MarkClean();
+    // No state the steps reach is on disk any more: the file changed under the log.
+    void ForgetCleanPoint() { FClean.reset(); }
     // Replaces every text the steps hold by convert(text): the log's cells went into
     // another encoding, and what undo and redo write back must follow them. The steps
     // stay; should the texts now weigh more than the bound, the oldest done steps go.
@@ -90,17 +96,18 @@ public:
     std::function<void()> OnChange;
 
 private:
-    enum class Kind : uint8_t { Cell, Insert, Delete, Move };
+    enum class Kind : uint8_t { Cell, Insert, Delete, Move, Rows };
     struct Step {
         Kind kind = Kind::Cell;
         bool stamp = false;
-        int col = 0; // Cell: the column; Move: unused
-        int row = 0; // Cell, Insert, Delete: the row; Move: from
-        int to = 0;  // Move: to
+        int col = 0; // Cell: the column; Rows: the columns a row; Move: unused
+        int row = 0; // Cell, Insert, Delete, Rows: the row; Move: from
+        int to = 0;  // Move: to; Rows: how many rows the first texts hold
         int usedBefore = 0;
         int usedAfter = 0;
         int focusCol = 0;
-        // Cell: the text before, then after. Insert, Delete: the row's cells.
+        // Cell: the text before, then after. Insert, Delete: the row's cells. Rows: the
+        // rows' cells before, then after.
         std::vector<std::string> texts;
     };
 

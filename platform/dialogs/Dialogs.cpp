@@ -60,6 +60,11 @@ public:
             box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
             box.setDefaultButton((style & mb::DEFBUTTON2) ? QMessageBox::No : QMessageBox::Yes);
             box.setEscapeButton(QMessageBox::Cancel);
+            if (style & mb::MERGEOVERWRITE) {
+                box.button(QMessageBox::Yes)->setText(QStringLiteral("統合"));
+                box.button(QMessageBox::No)->setText(QStringLiteral("上書き"));
+                box.button(QMessageBox::Cancel)->setText(QStringLiteral("キャンセル"));
+            }
             break;
         case mb::YESNO:
             box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);

@@ -23,6 +23,9 @@ constexpr int ICONINFORMATION = 0x40;
 // The second button (No) is the default: for questions whose Yes destroys something,
 // so that a reflex Return does not.
 constexpr int DEFBUTTON2 = 0x100;
+// With YESNOCANCEL: the question about a file another program changed, whose buttons
+// are 「統合」 (Yes, the default), 「上書き」 (No) and 「キャンセル」 (Cancel).
+constexpr int MERGEOVERWRITE = 0x1000;
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
 constexpr int IDYES = 6;
