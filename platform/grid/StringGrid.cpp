@@ -365,6 +365,11 @@ void TStringGrid::ScrollIntoView(int col, int row) {
     horizontalScrollBar()->setValue(Layout().ScrollToShow(col, row).x());
 }
 
+void TStringGrid::SetTopRow(int row) {
+    EnsureScrollBars();
+    verticalScrollBar()->setValue(std::max(0, row - FixedRows()));
+}
+
 void TStringGrid::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
     UpdateScrollBars();

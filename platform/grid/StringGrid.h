@@ -97,6 +97,8 @@ public:
     void SetCol(int col);
     // Scrolls the grid so that the cell shows; the current cell stays where it is.
     void ScrollIntoView(int col, int row);
+    // Scrolls so that row is the top row shown, as far as the rows below it allow.
+    void SetTopRow(int row);
     // Both at once, as one move (a screen reader hears only the cell it lands on).
     void SetCurrent(int col, int row);
 
