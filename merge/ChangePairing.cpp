@@ -1,0 +1,45 @@
+#include "merge/ChangePairing.h"
+
+#include "merge/RowHashing.h"
+
+namespace merge {
+
+namespace {
+
+// How far past the last pair a row's new form is looked for: a run of edits stays
+// within it, and a long run of deletions next to additions costs no more than this each.
+constexpr size_t kReach = 16;
+
+} // namespace
+
+int SharedCells(const RowKey& a, const RowKey& b) {
+    const uint64_t empty = EmptyCellHash();
+    int shared = 0;
+    for (int c = 0; c < kCols; ++c)
+        shared += a.cells[c] == b.cells[c] && a.cells[c] != empty;
+    return shared;
+}
+
+std::vector<int> PairChanges(std::span<const RowKey> olds, std::span<const RowKey> news) {
+    std::vector<int> became(olds.size(), -1);
+    size_t next = 0;
+    for (size_t i = 0; i < olds.size() && next < news.size(); ++i) {
+        // The most alike within reach; the nearest of equals.
+        int best = 0;
+        size_t bestAt = 0;
+        for (size_t j = next; j < news.size() && j < next + kReach; ++j) {
+            const int shared = SharedCells(olds[i], news[j]);
+            if (shared > best) {
+                best = shared;
+                bestAt = j;
+            }
+        }
+        if (best > 0) {
+            became[i] = static_cast<int>(bestAt);
+            next = bestAt + 1;
+        }
+    }
+    return became;
+}
+
+} // namespace merge
