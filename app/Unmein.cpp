@@ -15,6 +15,7 @@
 #include "platform/widgets/FileDropPass.h"
 #include "platform/widgets/HeaderControl.h"
 #include "platform/widgets/MenuItem.h"
+#include "platform/widgets/NoteBar.h"
 #include "platform/widgets/ToolBar.h"
 #include "recovery/RecoveryJournal.h"
 #include "recovery/RecoveryStore.h"
@@ -47,6 +48,9 @@ constexpr int kGridTop = 48;
 // Behind cells holding the find bar's text: the marker yellow of find in most programs,
 // under which black text stays clear.
 const QColor kFoundCellColor(255, 232, 120);
+// Behind the Date cell of a row a merge marked (one of two versions kept, a row come back
+// from a conflict copy): a pale orange apart from find's yellow.
+const QColor kMarkedRowColor(255, 196, 160);
 constexpr int kGridHeight = 177;
 
 // The grid's header row, as comma text.
@@ -76,6 +80,7 @@ TFmMein::TFmMein(QWidget* parent)
     setFont(fonts::JapaneseGothic(12));
     CreateControls();
     CreateMenus();
+    CreateFollowing();
     OpenDialog1.Filter = kLogFilter;
     SaveDialog1.Filter = kLogFilter;
     // Beside the file types, the open dialog offers to read the file in either encoding
@@ -233,16 +238,28 @@ void TFmMein::CreateFindKeys() {
 }
 
 void TFmMein::PlaceFindBar() {
-    // Hidden, the grid has its designed place; shown, the bar takes the bottom of the
-    // window and the grid gives up that height.
+    // Hidden, the grid has its designed place; shown, the bars take the bottom of the
+    // window, the find bar lowest, and the grid gives up their height.
     const QSize client = centralWidget()->size();
-    if (FindBar1->isHidden()) {
+    if (FindBar1->isHidden() && (!NoteBar1 || NoteBar1->isHidden())) {
         SG1->setGeometry(0, kGridTop, kClientWidth, kGridHeight);
         return;
     }
-    const int height = FindBar1->sizeHint().height();
-    FindBar1->setGeometry(0, client.height() - height, client.width(), height);
-    SG1->setGeometry(0, kGridTop, kClientWidth, std::max(0, client.height() - height - kGridTop));
+    int bottom = client.height();
+    if (!FindBar1->isHidden()) {
+        const int height = FindBar1->sizeHint().height();
+        bottom -= height;
+        FindBar1->setGeometry(0, bottom, client.width(), height);
+    }
+    if (NoteBar1 && !NoteBar1->isHidden()) {
+        const int height = NoteBar1->heightForWidth(client.width());
+        bottom -= height > 0 ? height : NoteBar1->sizeHint().height();
+        NoteBar1->setGeometry(0, bottom, client.width(), client.height() - bottom -
+                                                             (FindBar1->isHidden()
+                                                                  ? 0
+                                                                  : FindBar1->height()));
+    }
+    SG1->setGeometry(0, kGridTop, kClientWidth, std::max(0, std::min(kGridHeight, bottom - kGridTop)));
 }
 
 // ---- start and end ----
@@ -392,8 +409,14 @@ void TFmMein::OpenNamedLog(const QString& FileName) {
     FLogPath = OpenDialog1.FileName;
     RecoveryClean(true);
     StartHistory(true);
+    // The marks and merged copies were the last log's.
+    ClearMarks();
+    FCopiesMerged.clear();
+    NoteBar1->Dismiss();
+    FollowFrom(true);
     if (FLeftOut.Any())
         SayLeftOut();
+    OfferConflictCopies();
 }
 
 LogReading TFmMein::FillGridFromFile(std::string_view bytes) {
@@ -492,6 +515,8 @@ void TFmMein::SaveLog() {
         FLogPath = SaveDialog1.FileName;
         FLogIdentity = written;
         RecoveryClean(false);
+        SavedAfterMerges();
+        FollowFrom(true);
     }
     FWorkList->Clear();
 }
@@ -523,6 +548,10 @@ void TFmMein::mnLogCloseClick(QObject*) {
     // The next log is a new one, in the program's own form, with nothing left out.
     FLogForm = {};
     FLeftOut = {};
+    FollowFrom(false);
+    ClearMarks();
+    FCopiesMerged.clear();
+    NoteBar1->Dismiss();
     ShowLogEncoding(FLogForm.encoding);
     RecoveryClean(false);
     StartHistory(false);
@@ -630,6 +659,8 @@ void TFmMein::SG1DrawCell(QPainter& Canvas, int Col, int Row, const QRect& Rect,
     const bool selected = (State & TStringGrid::gdSelected) && !(State & TStringGrid::gdFocused);
     if (!selected && FindBar1->Highlights(Col, Row))
         Canvas.fillRect(Rect, kFoundCellColor);
+    else if (!selected && Col == 0 && RowMarked(Row))
+        Canvas.fillRect(Rect, kMarkedRowColor);
     else
         Canvas.fillRect(Rect, Canvas.brush());
     DrawBytesWordBreak(Canvas, Rect, SG1->Cell(Col, Row), SG1->Encoding());

@@ -3,6 +3,7 @@
 // program. Handlers stay thin: they read the controls, call the log's logic in
 // storage/, editing/ and export/, and write the results back.
 
+#include "app/LogBase.h"
 #include "editing/UndoHistory.h"
 #include "platform/DateTime.h"
 #include "platform/dialogs/FileDialog.h"
@@ -13,11 +14,23 @@
 #include "storage/LogReader.h"
 
 #include <QMainWindow>
+#include <QSet>
+#include <QStringList>
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 
 class FindBar;
+class LogWatch;
+class NoteBar;
+namespace merge {
+struct MergeResult;
+struct Rows;
+} // namespace merge
+namespace notices {
+struct MergeCounts;
+} // namespace notices
 class GridCells;
 namespace transcode {
 struct Replaced;
@@ -98,6 +111,16 @@ public:
     // Tells the user what the open of the log's file left out, once the log shows.
     void SayLeftOut();
 
+    // Another program's change to the log's file, once the file has been quiet: read in
+    // when the log has no unsaved changes, merged into them when it has; then the sync
+    // tools' conflict copies beside it offered for merging. The file watch calls it; tests
+    // call it directly.
+    void FollowLogFile();
+    // Whether row is marked as one of two versions a merge kept, or a row a conflict
+    // copy brought back (until the log is saved or closed).
+    bool RowMarked(int row) const;
+    LogWatch* LogFileWatch() const { return FLogWatch; }
+
     // Controls (designer names).
     TToolBar* ToolBar1 = nullptr;
     TToolButton* sbNewItem = nullptr;
@@ -132,7 +155,9 @@ public:
     TMenuItem* pmUndo = nullptr;
     TMenuItem* pmRedo = nullptr;
     TMenuItem* pmFind = nullptr;
+    TMenuItem* pmNextConflict = nullptr;
     FindBar* FindBar1 = nullptr;
+    NoteBar* NoteBar1 = nullptr;
     TFileDialog OpenDialog1;
     TFileDialog SaveDialog1;
 
@@ -158,6 +183,7 @@ public:
     void mnAddSPCClick(QObject* Sender);
     void mnTableClick(QObject* Sender);
     void mnMakeTextClick(QObject* Sender);
+    void pmNextConflictClick(QObject* Sender);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -175,7 +201,10 @@ private:
     void SetFileCommandsEnabled(bool value);
     // The find bar's keys, and its place below the grid while it shows.
     void CreateFindKeys();
+    // The note bar and the find bar below the grid while they show.
     void PlaceFindBar();
+    // The watch on the log's file, the note bar and the next-conflict command.
+    void CreateFollowing();
     // Asks about unsaved changes and saves on Yes. Returns the answer, or Cancel when a
     // Yes did not end in a saved file; a failed save raises its error.
     int ConfirmSave(int Kind);
@@ -203,6 +232,27 @@ private:
     void TranscodeLog(TextEncoding from);
     // The log has no unsaved changes now; the next change starts a new record.
     void RecoveryClean(bool opened);
+    // The log's file is the one at FLogPath as it is now (opened, saved, read in): the
+    // watch follows it, and the grid holds its rows (the base of the next merge) unless
+    // the base is given.
+    void FollowFrom(bool gridIsBase);
+    // Reads the log's file and merges it into the log; false when it could not be (not
+    // readable, still changing, a conversion declined). Before a save, an error that
+    // ends the reading is raised for the save to report.
+    bool TakeInFileChange(bool beforeSave);
+    // Writes a merge's rows into the grid as one step of the history, marks its conflict
+    // and returned rows, and keeps the current cell on its entry. clean: the log has no
+    // unsaved changes and becomes theirs (the record is not told of each row).
+    void ApplyMerge(const merge::MergeResult& result, const merge::Rows& mine,
+                    const merge::Rows& theirs, bool clean, notices::MergeCounts& counts);
+    // The log's rows as a side of a merge.
+    merge::Rows MineRows() const;
+    // Asks about the conflict copies beside the log not asked about yet, and merges them.
+    void OfferConflictCopies();
+    void MergeConflictCopies(const QStringList& copies);
+    // After a save: the merged conflict copies go to the trash, the marks go.
+    void SavedAfterMerges();
+    void ClearMarks();
     recovery::WindowState RecoveryWindowState() const;
     bool RestoreRecord(recovery::DeadRecord& record);
     void SayNoRecoveryRecord();
@@ -254,6 +304,18 @@ private:
     int FCellEditRow = 0;
     std::string FCellEditFrom;
     std::string FCellEditText;
+
+    // Following the log's file: the watch, the base's keys, what was said, the conflict
+    // copies asked about (once a run) and merged (to the trash at the next save), and
+    // the rows marked by merges, by their hashes, so edits and moves keep or drop them
+    // with the row.
+    LogWatch* FLogWatch = nullptr;
+    LogBase FLogBase;
+    bool FSaidFileGone = false;
+    bool FSaidUnreadable = false;
+    QSet<QString> FCopiesAsked;
+    QStringList FCopiesMerged;
+    std::unordered_set<uint64_t> FMarkedRows;
 
     FormatSettings FFormatSettings = FormatSettings::Default();
     Clock FClock = SystemNow;

@@ -4,6 +4,8 @@
 
 #include "app/Unmein.h"
 
+#include "app/SyncNotices.h"
+
 #include "platform/Application.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/grid/StringGrid.h"
@@ -19,12 +21,12 @@
 #include <unistd.h>
 
 void TFmMein::StartRecovery(const QString& stateFolder) {
-    SG1->SetChangeObserver(nullptr);
+    FLogBase.SetNext(nullptr);
     FStateFolder = stateFolder;
     FRecovery = std::make_unique<recovery::LiveRecord>(stateFolder, *SG1,
                                                        [this] { return RecoveryWindowState(); });
     FRecovery->OnCannotKeep = [this] { SayNoRecoveryRecord(); };
-    SG1->SetChangeObserver(FRecovery.get());
+    FLogBase.SetNext(FRecovery.get());
 }
 
 void TFmMein::RecoveryClean(bool opened) {
@@ -121,6 +123,9 @@ bool TFmMein::RestoreRecord(recovery::DeadRecord& record) {
     // Nothing the user does from here takes the log back to a saved state by undo.
     FHistory.ClearUnsaved();
     FRecovery->Adopt(record);
+    // The log follows its file again, merging what changed there since as a copy is
+    // merged: the rows the file held when the log was last saved are not known.
+    FollowFrom(false);
     return true;
 }
 
@@ -134,6 +139,8 @@ void TFmMein::SayNoRecoveryRecord() {
 }
 
 bool TFmMein::OverwriteAllowed(const QString& fileName) {
+    // A file changed on disk that no event told of (a network folder, a change in the
+    // last moment) is offered for merging first; the merge is the default.
     if (FLogPath.isEmpty() ||
         QFileInfo(fileName).absoluteFilePath() != QFileInfo(FLogPath).absoluteFilePath())
         return true;
@@ -142,8 +149,16 @@ bool TFmMein::OverwriteAllowed(const QString& fileName) {
     const posixfile::FileIdentity now = posixfile::IdentityAt(fileName);
     if (!now.known || now.SameFile(FLogIdentity))
         return true;
-    return application::MessageBox(
-               QStringLiteral(
-                   "このログは開いた後で他のプログラムによって変更されています。上書きしますか？"),
-               QStringLiteral("保存の確認"), mb::ICONEXCLAMATION | mb::YESNO) == mb::IDYES;
+    const int answer = application::MessageBox(
+        notices::ChangedFileQuestion(), QStringLiteral("保存の確認"),
+        mb::ICONEXCLAMATION | mb::YESNOCANCEL | mb::MERGEOVERWRITE);
+    if (answer == mb::IDCANCEL)
+        return false;
+    if (answer == mb::IDYES) {
+        if (!TakeInFileChange(true))
+            return false;
+        // The lines to write are the merged log's.
+        GridToList();
+    }
+    return true;
 }

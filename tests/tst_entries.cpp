@@ -257,7 +257,7 @@ void EntriesTest::entryAfterTypingEnablesCommands() {
     w->SG1->setFocus();
     QTest::keyClicks(w->SG1, QStringLiteral("abc"));
     QTest::keyClick(w->SG1->Editor(), Qt::Key_Return);
-    QCOMPARE(w->ChangeCount(), 3);
+    QCOMPARE(w->ChangeCount(), 4);
     // Typing alone makes no entry: there is nothing to save yet.
     QVERIFY(!FileCommandsEnabled(*w));
     w->sbNewItem->click();

@@ -26,8 +26,9 @@
 namespace {
 
 const QByteArray kLog = "2001/01/01,a,x\r\n2001/01/02,b,y\r\n2001/01/03,c,z\r\n";
-const QString kChanged =
-    QStringLiteral("このログは開いた後で他のプログラムによって変更されています。上書きしますか？");
+const QString kChanged = QStringLiteral(
+    "このログは開いた後で他のプログラムによって変更されています。\n"
+    "「統合」はその変更とこのログの変更を合わせて保存し、「上書き」はその変更を消して保存します。");
 
 // Every row of the grid, decoded, as "Date|Log|Memo".
 QStringList Rows(const TStringGrid& grid) {
@@ -234,8 +235,9 @@ private slots:
 
         dialogs.clear();
         dialogs.AnswerFile(Log());
+        // 上書き: the window's rows go over the other program's.
         if (asksAtSave)
-            dialogs.AnswerMessage(mb::IDYES);
+            dialogs.AnswerMessage(mb::IDNO);
         w->mnFileSave->Click();
         QCOMPARE(dialogs.askedOf(ScriptedDialogs::Kind::Message).size(), size_t(asksAtSave));
         QCOMPARE(ReadFileBytes(Log()), kOpenedSaved);
@@ -527,19 +529,21 @@ private slots:
 
     // Another program changed the file after the open: replaced, rewritten in place or
     // deleted. A save to the same name asks first where the file is not the one read;
-    // No writes nothing and leaves the log unsaved; another name asks nothing.
+    // Cancel writes nothing and leaves the log unsaved, 上書き (No) writes the log over the
+    // file; another name asks nothing. (統合 is the merge's own test.)
     void changedOnDisk_data() {
         QTest::addColumn<QString>("change");
         QTest::addColumn<QString>("saveAs");
         QTest::addColumn<int>("answer");
         QTest::addColumn<bool>("asked");
         QTest::addColumn<bool>("written");
-        QTest::newRow("replaced, No") << "replaced"
-                                      << "log.csv" << mb::IDNO << true << false;
-        QTest::newRow("replaced, Yes") << "replaced"
-                                       << "log.csv" << mb::IDYES << true << true;
-        QTest::newRow("rewritten in place, No") << "inplace"
-                                                << "log.csv" << mb::IDNO << true << false;
+        QTest::newRow("replaced, cancelled") << "replaced"
+                                             << "log.csv" << mb::IDCANCEL << true << false;
+        QTest::newRow("replaced, overwritten") << "replaced"
+                                               << "log.csv" << mb::IDNO << true << true;
+        QTest::newRow("rewritten in place, cancelled")
+            << "inplace"
+            << "log.csv" << mb::IDCANCEL << true << false;
         QTest::newRow("deleted") << "deleted"
                                  << "log.csv" << 0 << false << true;
         QTest::newRow("unchanged") << "none"
@@ -579,7 +583,7 @@ private slots:
         QCOMPARE(questions.size(), size_t(asked));
         if (asked) {
             QCOMPARE(questions[0].text, kChanged);
-            QCOMPARE(questions[0].style, mb::ICONEXCLAMATION | mb::YESNO);
+            QCOMPARE(questions[0].style, mb::ICONEXCLAMATION | mb::YESNOCANCEL | mb::MERGEOVERWRITE);
         }
         const QByteArray saved = "2001/01/01,a,z\r\n2001/01/03,c,z\r\n";
         QCOMPARE(ReadFileBytes(FDir->filePath(saveAs)), written ? saved : before);

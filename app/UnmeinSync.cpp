@@ -1,0 +1,462 @@
+// The main window's care for a log whose file another program changes while it is open:
+// a sync tool bringing the other machine's version, a shell appending a line. With no
+// unsaved changes the log follows its file; with unsaved changes the file's version is
+// merged into them; a save over a file changed meanwhile offers the merge; the copies
+// sync tools leave beside the log when both machines saved are offered for merging and
+// go to the trash once the merged log is saved. Nothing here writes the log's file.
+
+#include "app/Unmein.h"
+
+#include "app/LogWatch.h"
+#include "app/SyncNotices.h"
+#include "editing/RowOps.h"
+#include "merge/RowMerge.h"
+#include "platform/Application.h"
+#include "platform/dialogs/Dialogs.h"
+#include "platform/grid/CellTable.h"
+#include "platform/grid/StringGrid.h"
+#include "platform/text/TextCodec.h"
+#include "platform/widgets/MenuItem.h"
+#include "platform/widgets/NoteBar.h"
+#include "storage/ConflictCopies.h"
+#include "storage/FileRead.h"
+#include "storage/Transcode.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QStandardPaths>
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
+namespace {
+
+// How many marked rows a note names by number.
+constexpr size_t kRowsNamed = 5;
+
+// A stamp's place in time for ordering rows added on both sides; none for a row whose
+// Date cell is no stamp (empty, a blank, a word).
+merge::StampKey StampKeyOf(const FormatSettings& settings, int year, TextEncoding encoding) {
+    return [settings, year, encoding](std::string_view cell) -> std::optional<int64_t> {
+        // Every stamp starts with a digit: the rest is passed over without a parse.
+        if (cell.empty() || cell[0] < '0' || cell[0] > '9')
+            return std::nullopt;
+        try {
+            const bool ascii =
+                std::all_of(cell.begin(), cell.end(), [](char ch) { return (ch & 0x80) == 0; });
+            const TDateTime t =
+                ascii || encoding == TextEncoding::Cp932
+                    ? StrToDateTime(cell, settings, year)
+                    : StrToDateTime(textcodec::Recode(cell, encoding, TextEncoding::Cp932),
+                                    settings, year);
+            return ((((int64_t(t.Year) * 13 + t.Month) * 32 + t.Day) * 24 + t.Hour) * 60 +
+                    t.Minute) *
+                       60 +
+                   t.Second;
+        } catch (...) {
+            return std::nullopt;
+        }
+    };
+}
+
+// A file's rows, read as an open reads them, in a table of their own.
+struct FileRows {
+    CellTable table{merge::kCols, 0};
+    LogReading reading;
+    merge::Rows Rows() const { return {&table, 0, reading.rows}; }
+};
+
+FileRows ReadRows(std::string_view bytes) {
+    FileRows rows;
+    rows.reading = ReadLogRows(bytes, std::nullopt, rows.table, 0);
+    rows.table.SetRowCount(rows.reading.rows);
+    return rows;
+}
+
+// The rows in the encoding to, what the conversion replaced noted in replaced.
+void ConvertRows(FileRows& rows, TextEncoding to, transcode::Replaced& replaced) {
+    const TextEncoding from = rows.reading.form.encoding;
+    CellTable converted(merge::kCols, rows.reading.rows);
+    std::vector<std::string_view> texts;
+    std::vector<std::string> out;
+    std::vector<std::string_view> views;
+    constexpr int kBlock = 256;
+    for (int first = 0; first < rows.reading.rows; first += kBlock) {
+        const int count = std::min(kBlock, rows.reading.rows - first);
+        texts.clear();
+        for (int r = first; r < first + count; ++r)
+            for (int c = 0; c < merge::kCols; ++c)
+                texts.push_back(rows.table.Cell(c, r));
+        transcode::ConvertMany(texts.data(), texts.size(), from, to, out, &replaced);
+        views.assign(out.begin(), out.end());
+        converted.SetRowsCells(first, count, views.data(), merge::kCols);
+    }
+    rows.table = std::move(converted);
+    rows.reading.form.encoding = to;
+}
+
+// Whether bytes look like a log at all: a file with NUL bytes in its head is some other
+// kind of file that happens to bear a conflict copy's name.
+bool LooksLikeText(std::string_view bytes) {
+    const std::string_view head = bytes.substr(0, 64 * 1024);
+    return std::memchr(head.data(), 0, head.size()) == nullptr;
+}
+
+// What a marked row is known by: its cells' hashes, so the mark goes with the row when it
+// moves and comes off when it is edited.
+uint64_t MarkOf(const uint64_t (&cells)[merge::kCols]) {
+    uint64_t mark = 0;
+    for (uint64_t cell : cells)
+        mark = (mark ^ cell) * 0x9E3779B97F4A7C15ull + (mark >> 29);
+    return mark;
+}
+
+void AddCounts(notices::MergeCounts& total, const merge::MergeResult& result) {
+    total.added += result.added;
+    total.changed += result.changed;
+    total.deleted += result.deleted;
+    total.conflicts += result.conflicts;
+    total.cameBack += result.cameBack;
+}
+
+} // namespace
+
+void TFmMein::CreateFollowing() {
+    FLogBase.Attach(SG1, [this] { return FUsedRows - 1; });
+    SG1->SetChangeObserver(&FLogBase);
+    FLogWatch = new LogWatch(this);
+    FLogWatch->OnSettled = [this] { application::Run([this] { FollowLogFile(); }); };
+    NoteBar1 = new NoteBar(centralWidget());
+    NoteBar1->OnShownChanged = [this] { PlaceFindBar(); };
+
+    pmNextConflict = new TMenuItem(QStringLiteral("次の競合"), this);
+    pmNextConflict->setShortcut(QKeySequence(Qt::Key_F8));
+    pmNextConflict->setShortcutContext(Qt::WindowShortcut);
+    PopupMenu1->insertAction(pmFind, pmNextConflict);
+    addAction(pmNextConflict);
+    pmNextConflict->OnClick = [this](QObject* s) { pmNextConflictClick(s); };
+}
+
+merge::Rows TFmMein::MineRows() const {
+    // An empty log's placeholder row is the log's only when something was typed into it.
+    int rows = FUsedRows - 1;
+    if (rows == 0 && SG1->RowCount() > 1)
+        for (int c = 0; c < SG1->ColCount(); ++c)
+            if (!SG1->Cell(c, 1).empty())
+                rows = 1;
+    return {SG1, 1, rows};
+}
+
+void TFmMein::FollowFrom(bool gridIsBase) {
+    FLogWatch->Watch(FLogPath);
+    FSaidFileGone = false;
+    FSaidUnreadable = false;
+    if (gridIsBase && !FLogPath.isEmpty())
+        FLogBase.MarkClean();
+    else
+        FLogBase.Forget();
+}
+
+void TFmMein::FollowLogFile() {
+    if (FDestroyed || FLogPath.isEmpty())
+        return;
+    // Not in the middle of a question or of typing into a cell: the change waits until
+    // the user is done with them.
+    if (QApplication::activeModalWidget() || SG1->EditorOpen()) {
+        FLogWatch->Retry();
+        return;
+    }
+    int err = 0;
+    const posixfile::FileIdentity now = posixfile::IdentityAt(FLogPath, &err);
+    if (!now.known) {
+        if (!FSaidFileGone)
+            NoteBar1->Say(notices::LogFileGone());
+        FSaidFileGone = true;
+    } else {
+        FSaidFileGone = false;
+        if (!now.SameFile(FLogIdentity))
+            TakeInFileChange(false);
+    }
+    OfferConflictCopies();
+}
+
+bool TFmMein::TakeInFileChange(bool beforeSave) {
+    fileread::WholeFile file;
+    try {
+        file = fileread::ReadWhole(FLogPath);
+    } catch (const std::exception& error) {
+        if (beforeSave)
+            throw;
+        // Told once, as an open tells it; the log stays as it is.
+        if (!FSaidUnreadable)
+            application::HandleException(error);
+        FSaidUnreadable = true;
+        return false;
+    }
+    FSaidUnreadable = false;
+    // A file still being written is read again once it is quiet.
+    if (!posixfile::IdentityAt(FLogPath).SameFile(file.identity)) {
+        FLogWatch->Retry();
+        return false;
+    }
+    FileRows theirs = ReadRows(std::string_view(file.bytes.Data(), file.bytes.Size()));
+    file.bytes.Release();
+
+    const bool clean = FChangeCount == 0;
+    const TextEncoding encoding = LogEncoding();
+    if (theirs.reading.form.encoding != encoding) {
+        if (clean) {
+            // Nothing of this window's is at stake: the log takes the file's form, as an
+            // open of it would.
+            FOpenEncoding.reset();
+            OpenNamedLog(FLogPath);
+            NoteBar1->Say(notices::ChangesReadIn({}));
+            return true;
+        }
+        transcode::Replaced replaced;
+        ConvertRows(theirs, encoding, replaced);
+        if (!TranscodeAllowed(replaced, encoding))
+            return false;
+    }
+
+    const merge::Rows mine = MineRows();
+    const merge::StampKey stamp = StampKeyOf(FFormatSettings, FClock().Year, encoding);
+    const std::vector<merge::RowKey>* base = clean ? nullptr : FLogBase.Keys();
+    std::vector<merge::RowKey> mineKeys;
+    if (clean) {
+        // The log is its file as last read: that is the base.
+        mineKeys = merge::KeysOf(mine);
+        base = &mineKeys;
+    }
+    const merge::MergeResult result = base ? merge::Merge3(*base, mine, theirs.Rows(), stamp)
+                                           : merge::Merge2(mine, theirs.Rows(), stamp);
+    notices::MergeCounts counts;
+    const bool nowClean = clean || result.sameAsTheirs;
+    const bool changed = !result.sameAsMine;
+    if (changed)
+        ApplyMerge(result, mine, theirs.Rows(), clean, counts);
+
+    FLogIdentity = file.identity;
+    // What the file holds that no cell can is the file's, as at an open; a log that became
+    // its file is written as the file now is (its line ends, its mark).
+    FLeftOut = theirs.reading.leftOut;
+    if (clean)
+        FLogForm = theirs.reading.form;
+    if (nowClean) {
+        // The log is what its file holds: nothing to save, undo goes back from here.
+        FChangeCount = 0;
+        MarkSaved();
+        FCleanOpened = true;
+        RecoveryClean(true);
+        FollowFrom(true);
+    } else {
+        FHistory.ForgetCleanPoint();
+        FLogBase.SetKeys(merge::KeysOf(theirs.Rows()));
+        if (changed)
+            ++FChangeCount;
+    }
+    // A file touched or rewritten with the rows the log already has is not worth a word.
+    if (changed)
+        NoteBar1->Say(clean ? notices::ChangesReadIn(counts) : notices::ChangesMerged(counts));
+    return true;
+}
+
+void TFmMein::ApplyMerge(const merge::MergeResult& result, const merge::Rows& mine,
+                         const merge::Rows& theirs, bool clean, notices::MergeCounts& counts) {
+    constexpr int cols = merge::kCols;
+    const auto& rows = result.rows;
+    const int m = mine.count;
+    const int n = static_cast<int>(rows.size());
+    const auto same = [&](int k, int i) {
+        for (int c = 0; c < cols; ++c)
+            if (merge::CellOf(rows[k], c, mine, theirs) != mine.Cell(c, i))
+                return false;
+        return true;
+    };
+    // Only the rows between the head and the tail the two share are written: another
+    // machine's entries appended at the end write those entries alone.
+    int head = 0;
+    while (head < m && head < n && same(head, head))
+        ++head;
+    int tail = 0;
+    while (tail < m - head && tail < n - head && same(n - 1 - tail, m - 1 - tail))
+        ++tail;
+
+    AddCounts(counts, result);
+    for (int k = 0; k < n; ++k) {
+        if (!rows[k].conflict && !rows[k].cameBack)
+            continue;
+        merge::RowKey key;
+        for (int c = 0; c < cols; ++c)
+            key.cells[c] = merge::HashCell(merge::CellOf(rows[k], c, mine, theirs));
+        FMarkedRows.insert(MarkOf(key.cells));
+        ++counts.marked;
+        if (counts.firstMarked.size() < kRowsNamed)
+            counts.firstMarked.push_back(k + 1);
+    }
+
+    // The grid always shows a row: an empty log has its empty placeholder row.
+    const int removed = m - head - tail;
+    const int added = n - head - tail;
+    const int gridRemoved = m == 0 && added > 0 ? 1 : removed;
+    const int gridAdded = n == 0 && removed > 0 ? 1 : added;
+    if (gridRemoved == 0 && gridAdded == 0)
+        return;
+    std::vector<std::string> before;
+    for (int i = head; i < head + gridRemoved; ++i)
+        for (int c = 0; c < cols; ++c)
+            before.emplace_back(SG1->Cell(c, i + 1));
+    std::vector<std::string> after;
+    after.reserve(static_cast<size_t>(gridAdded) * cols);
+    for (int k = head; k < head + added; ++k)
+        for (int c = 0; c < cols; ++c)
+            after.emplace_back(merge::CellOf(rows[k], c, mine, theirs));
+    after.resize(static_cast<size_t>(gridAdded) * cols);
+
+    // The current cell stays on its entry where the entry is still there.
+    const int currentRow = SG1->Row();
+    const int topOffset = currentRow - SG1->TopRow();
+    int newRow = std::min(currentRow, std::max(n, 1));
+    if (currentRow - 1 >= head)
+        for (int k = head; k < head + added; ++k)
+            if (rows[k].mine == currentRow - 1 && rows[k].from != merge::MergedRow::From::Theirs) {
+                newRow = k + 1;
+                break;
+            }
+    if (currentRow - 1 >= m - tail)
+        newRow = currentRow - m + n;
+
+    const int usedBefore = FUsedRows;
+    {
+        const GridUpdate wholeMerge(*SG1);
+        // A log with no unsaved changes becomes its file: the record starts afresh from it
+        // rather than hearing of each row.
+        std::optional<GridObserverPause> unrecorded;
+        if (clean)
+            unrecorded.emplace(*SG1);
+        const std::vector<std::string_view> views(after.begin(), after.end());
+        rowops::ReplaceRows(*SG1, head + 1, gridRemoved, views.data(), gridAdded, cols);
+    }
+    FUsedRows = n + 1;
+    FHistory.RowsReplaced(head + 1, std::move(before), std::move(after), cols, usedBefore,
+                          FUsedRows);
+    newRow = std::clamp(newRow, 1, SG1->RowCount() - 1);
+    SG1->SetRow(newRow);
+    SG1->SetTopRow(std::max(SG1->FixedRows(), newRow - topOffset));
+    if (FUsedRows > 1)
+        SetFileCommandsEnabled(true);
+    SG1->viewport()->update();
+}
+
+bool TFmMein::RowMarked(int row) const {
+    if (FMarkedRows.empty() || row < 1 || row >= SG1->RowCount())
+        return false;
+    const merge::RowKey key = merge::KeyOf(*SG1, row);
+    return FMarkedRows.count(MarkOf(key.cells)) > 0;
+}
+
+void TFmMein::ClearMarks() {
+    if (FMarkedRows.empty())
+        return;
+    FMarkedRows.clear();
+    SG1->viewport()->update();
+}
+
+void TFmMein::pmNextConflictClick(QObject*) {
+    const int rows = SG1->RowCount();
+    for (int step = 1; step < rows; ++step) {
+        // From the row after the current one, round past the end to the first.
+        const int row = (SG1->Row() - 1 + step) % (rows - 1) + 1;
+        if (RowMarked(row)) {
+            SG1->SetRow(row);
+            SG1->ScrollIntoView(SG1->Col(), row);
+            return;
+        }
+    }
+    if (!RowMarked(SG1->Row()))
+        NoteBar1->Say(notices::NoMarkedRows());
+}
+
+void TFmMein::OfferConflictCopies() {
+    if (FLogPath.isEmpty() || QApplication::activeModalWidget())
+        return;
+    QStringList fresh;
+    QStringList names;
+    for (const QString& path : conflictcopies::Find(FLogPath)) {
+        if (FCopiesAsked.contains(path))
+            continue;
+        FCopiesAsked.insert(path);
+        fresh << path;
+        names << QFileInfo(path).fileName();
+    }
+    if (fresh.isEmpty())
+        return;
+    const int answer = application::MessageBox(notices::CopiesQuestion(names),
+                                               QStringLiteral("競合コピー"),
+                                               mb::ICONEXCLAMATION | mb::YESNO);
+    if (answer == mb::IDYES)
+        MergeConflictCopies(fresh);
+}
+
+void TFmMein::MergeConflictCopies(const QStringList& copies) {
+    notices::MergeCounts counts;
+    QStringList skipped;
+    int merged = 0;
+    const TextEncoding encoding = LogEncoding();
+    for (const QString& path : copies) {
+        const QString name = QFileInfo(path).fileName();
+        FileRows copy;
+        try {
+            fileread::WholeFile file = fileread::ReadWhole(path);
+            const std::string_view bytes(file.bytes.Data(), file.bytes.Size());
+            if (!LooksLikeText(bytes)) {
+                skipped << name;
+                continue;
+            }
+            copy = ReadRows(bytes);
+        } catch (const std::exception&) {
+            // A folder, a pipe, a file too large or unreadable: named, and the rest go on.
+            skipped << name;
+            continue;
+        }
+        if (copy.reading.form.encoding != encoding) {
+            transcode::Replaced replaced;
+            ConvertRows(copy, encoding, replaced);
+            if (!TranscodeAllowed(replaced, encoding)) {
+                skipped << name;
+                continue;
+            }
+        }
+        const merge::Rows mine = MineRows();
+        const merge::MergeResult result =
+            merge::Merge2(mine, copy.Rows(), StampKeyOf(FFormatSettings, FClock().Year, encoding));
+        if (!result.sameAsMine) {
+            ApplyMerge(result, mine, copy.Rows(), false, counts);
+            FHistory.ForgetCleanPoint();
+            ++FChangeCount;
+        }
+        FCopiesMerged << path;
+        ++merged;
+    }
+    NoteBar1->Say(notices::CopiesMerged(merged, counts, skipped));
+}
+
+void TFmMein::SavedAfterMerges() {
+    ClearMarks();
+    if (FCopiesMerged.isEmpty())
+        return;
+    // The trash lives in the user's data folder; where that is missing, Qt would fall back
+    // to a trash of its own beside the current folder, which no file manager shows.
+    QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+    QStringList kept;
+    for (const QString& path : std::as_const(FCopiesMerged))
+        if (QFileInfo::exists(path) && !QFile::moveToTrash(path))
+            kept << QFileInfo(path).fileName();
+    FCopiesMerged.clear();
+    if (!kept.isEmpty())
+        NoteBar1->Say(notices::CopiesNotTrashed(kept));
+}
