@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <vector>
 
 namespace {
 
@@ -85,6 +86,7 @@ private slots:
     void editorIsEditableTextOfItsCell();
     void cellObjectsStayFew();
     void heldCellOutlivesLookups();
+    void lastHandedOutCellsOutliveTrim();
     void toolButtonsNamedByHint_data();
     void toolButtonsNamedByHint();
     void headerBarNamedByPath();
@@ -314,6 +316,48 @@ void GridAccessibleTest::heldCellOutlivesLookups() {
     QCoreApplication::processEvents();
     QVERIFY(!QAccessible::accessibleInterface(farId));
     QCOMPARE(QAccessible::accessibleInterface(QAccessible::uniqueId(header[0])), header[0]);
+}
+
+// A reader asks for a cell in one question and for its text in the next, with the event
+// loop between them. However many cells it has asked for far from the screen, the last
+// 1,024 it was handed answer; those handed out before them are let go, oldest first.
+void GridAccessibleTest::lastHandedOutCellsOutliveTrim() {
+    auto w = MakeTestWindow();
+    w->SG1->SetRowCount(20001);
+    for (int row = 1; row <= 20000; ++row)
+        SetCellText(*w->SG1, 1, row, QStringLiteral("ログ%1").arg(row - 1));
+    QAccessibleTableInterface* t = Table(*w)->tableInterface();
+    constexpr int kept = 1024;
+    constexpr int asked = 4000;
+    constexpr int first = 10000; // table rows far below the screen
+    std::vector<QAccessible::Id> ids;
+    for (int i = 0; i < asked; ++i) {
+        ids.push_back(QAccessible::uniqueId(t->cellAt(first + i, 1)));
+        QCoreApplication::processEvents();
+        QAccessibleInterface* cell = QAccessible::accessibleInterface(ids.back());
+        QVERIFY2(cell, qPrintable(QStringLiteral("row %1 went before its text").arg(first + i)));
+        QCOMPARE(cell->text(QAccessible::Name), QStringLiteral("ログ%1").arg(first + i));
+    }
+    for (int i = 0; i < asked; ++i) {
+        QAccessibleInterface* cell = QAccessible::accessibleInterface(ids[i]);
+        if (i < asked - kept) {
+            QVERIFY2(!cell, qPrintable(QStringLiteral("row %1 is still kept").arg(first + i)));
+        } else {
+            QVERIFY2(cell, qPrintable(QStringLiteral("row %1 was let go").arg(first + i)));
+            QAccessibleTextInterface* text = cell->textInterface();
+            QCOMPARE(text->text(0, text->characterCount()),
+                     QStringLiteral("ログ%1").arg(first + i));
+        }
+    }
+    // Handed out again, the oldest kept cell is the newest: the next new cell lets the one
+    // after it go instead.
+    const int oldest = asked - kept;
+    QCOMPARE(QAccessible::uniqueId(t->cellAt(first + oldest, 1)), ids[oldest]);
+    QVERIFY(t->cellAt(first + asked, 1));
+    QCoreApplication::processEvents();
+    QVERIFY(QAccessible::accessibleInterface(ids[oldest]));
+    QVERIFY(!QAccessible::accessibleInterface(ids[oldest + 1]));
+    QVERIFY(QAccessible::accessibleInterface(ids[oldest + 2]));
 }
 
 void GridAccessibleTest::toolButtonsNamedByHint_data() {

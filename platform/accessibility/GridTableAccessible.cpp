@@ -10,7 +10,8 @@
 #include <limits>
 
 namespace {
-// Cell objects kept before those far from the screen are let go: a few screenfuls.
+// The cells last handed out that are always kept: a few screenfuls, and far more than a
+// client asks for between two of its questions.
 constexpr qsizetype kCellLimit = 1024;
 } // namespace
 
@@ -37,7 +38,8 @@ void* GridTableAccessible::interface_cast(QAccessible::InterfaceType type) {
 
 QAccessibleInterface* GridTableAccessible::CachedCell(quint64 key) const {
     const auto found = FCells.constFind(key);
-    return found == FCells.constEnd() ? nullptr : QAccessible::accessibleInterface(found.value());
+    return found == FCells.constEnd() ? nullptr
+                                      : QAccessible::accessibleInterface(found.value()->id);
 }
 
 QAccessibleInterface* GridTableAccessible::CellInterface(int col, int row) const {
@@ -45,10 +47,14 @@ QAccessibleInterface* GridTableAccessible::CellInterface(int col, int row) const
     if (!grid || col < 0 || col >= grid->ColCount() || row < 0 || row >= grid->RowCount())
         return nullptr;
     const quint64 key = Key(col, row);
-    if (QAccessibleInterface* cell = CachedCell(key))
-        return cell;
+    if (const auto found = FCells.constFind(key); found != FCells.constEnd()) {
+        // Handed out again, it is the newest.
+        FHandedOut.splice(FHandedOut.end(), FHandedOut, found.value());
+        return QAccessible::accessibleInterface(found.value()->id);
+    }
     auto* cell = new GridCellAccessible(FGrid.data(), col, row);
-    FCells.insert(key, QAccessible::registerAccessibleInterface(cell));
+    FHandedOut.push_back({key, QAccessible::registerAccessibleInterface(cell)});
+    FCells.insert(key, std::prev(FHandedOut.end()));
     if (FCells.size() > kCellLimit && !FTrimPosted) {
         // Trimmed once the caller is done: a caller may hold cells from before this
         // lookup (a cell asking for its column header is one), which must stay alive.
@@ -248,19 +254,22 @@ void GridTableAccessible::TrimCells() {
     if (!grid || FCells.size() <= kCellLimit)
         return;
     const quint64 current = Key(grid->Col(), grid->Row());
-    for (auto it = FCells.begin(); it != FCells.end();) {
-        const int row = int(it.key() >> 16);
-        if (it.key() == current || RowNearScreen(row)) {
+    auto it = FHandedOut.begin();
+    for (qsizetype older = FCells.size() - kCellLimit; older > 0; --older) {
+        const int row = int(it->key >> 16);
+        if (it->key == current || RowNearScreen(row)) {
             ++it;
             continue;
         }
-        QAccessible::deleteAccessibleInterface(it.value());
-        it = FCells.erase(it);
+        QAccessible::deleteAccessibleInterface(it->id);
+        FCells.remove(it->key);
+        it = FHandedOut.erase(it);
     }
 }
 
 void GridTableAccessible::DropCells() {
-    for (const QAccessible::Id id : std::as_const(FCells))
-        QAccessible::deleteAccessibleInterface(id);
+    for (const KeptCell& cell : FHandedOut)
+        QAccessible::deleteAccessibleInterface(cell.id);
+    FHandedOut.clear();
     FCells.clear();
 }

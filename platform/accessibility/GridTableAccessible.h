@@ -5,14 +5,17 @@
 //
 // A log may hold a million rows: cell objects are made only for the cells a client asks
 // for, kept by position, and dropped when the rows change or, once back in the event
-// loop, when too many pile up far from the screen: never during a question, so a cell
-// handed out stays alive until its asker is done. Nothing here grows with the number
-// of rows.
+// loop, when too many pile up. A client asks for a cell in one question and for its
+// text in the next, with a trim possibly between them: so a trim keeps the cells handed
+// out last, a bounded number of them, and of the older ones those on or near the screen,
+// and lets the rest go, oldest first. Never during a question, so a cell handed out stays
+// alive until its asker is done. Nothing here grows with the number of rows.
 
 #include <QAccessibleTableInterface>
 #include <QAccessibleWidget>
 #include <QHash>
 #include <QPointer>
+#include <list>
 #include <utility>
 
 class TStringGrid;
@@ -72,11 +75,20 @@ private:
     std::pair<int, int> RowsNearScreen() const;
     // Whether a row is one of those or the header row.
     bool RowNearScreen(int row) const;
-    // Lets go of cells far from the screen once more than a few screenfuls are kept.
+    // Lets go of the cells handed out before the last few screenfuls' worth, but for the
+    // current cell and those on or near the screen.
     void TrimCells();
     void DropCells();
 
+    struct KeptCell {
+        quint64 key;
+        QAccessible::Id id;
+    };
+    using HandOuts = std::list<KeptCell>;
+
     QPointer<TStringGrid> FGrid;
-    mutable QHash<quint64, QAccessible::Id> FCells;
+    // Every kept cell, the one handed out longest ago first.
+    mutable HandOuts FHandedOut;
+    mutable QHash<quint64, HandOuts::iterator> FCells;
     mutable bool FTrimPosted = false;
 };

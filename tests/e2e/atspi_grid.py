@@ -7,6 +7,11 @@
                                      presses each key (xdotool), waits until a focus event
                                      names the cell it leads to and prints that cell, as a
                                      reader announces it
+  atspi_grid.py column PID COL FIRST END
+                                     once the table holds END rows, asks for the cell of
+                                     each row from FIRST up to END in column COL and then
+                                     for its text, one question after another, as a
+                                     reader's table commands do, and prints each
 
 Cells are asked for through the table interface, never by listing the table's children:
 a table that manages its descendants may hold millions of them. Texts are printed as
@@ -126,6 +131,25 @@ def cells(pid):
     print("current " + current[0])
 
 
+def column(pid, col, first, end):
+    table = grid_table(pid)
+    # A long log is read off the window's thread: its rows come when it is done.
+    deadline = time.monotonic() + TIMEOUT
+    while Atspi.Table.get_n_rows(table) < end:
+        if time.monotonic() > deadline:
+            fail(f"the table holds {Atspi.Table.get_n_rows(table)} rows, not {end}")
+        time.sleep(0.2)
+    for row in range(first, end):
+        # A cell let go between the two questions answers with an error or nothing:
+        # printed in its place, so that every such cell shows.
+        try:
+            cell = Atspi.Table.get_accessible_at(table, row, col)
+            text = show(cell_text(cell)) if cell is not None else "<no cell>"
+        except GLib.Error as error:
+            text = f"<{error.message}>"
+        print(f"{row}:{col}={text}")
+
+
 def follow(pid, steps):
     grid_table(pid)
     focused = []
@@ -164,14 +188,19 @@ def follow(pid, steps):
 
 
 def main():
-    if len(sys.argv) < 3 or sys.argv[1] not in ("cells", "follow"):
-        fail("usage: atspi_grid.py cells PID | follow PID KEY=ROW:COL...")
+    commands = ("cells", "follow", "column")
+    if len(sys.argv) < 3 or sys.argv[1] not in commands or (
+            sys.argv[1] == "column" and len(sys.argv) != 6):
+        fail("usage: atspi_grid.py cells PID | follow PID KEY=ROW:COL... "
+             "| column PID COL FIRST END")
     Atspi.init()
     pid = int(sys.argv[2])
     if sys.argv[1] == "cells":
         cells(pid)
-    else:
+    elif sys.argv[1] == "follow":
         follow(pid, sys.argv[3:])
+    else:
+        column(pid, *(int(arg) for arg in sys.argv[3:]))
 
 
 if __name__ == "__main__":

@@ -11,7 +11,10 @@
 #      opened again: the client reads the saved log back, blanks filled in by the save;
 #   3. the user moves the current cell with the keyboard; the client follows it through
 #      the focus events, waiting for each key's until it names the cell the key leads to,
-#      and reads each cell it lands on.
+#      and reads each cell it lands on;
+#   4. a log of 20,000 entries is opened; the client asks for the Log cells of its last
+#      10,000 rows, far below the screen, one at a time, and for each one's text right
+#      after: every text must come back, though the program keeps only so many cells.
 #
 #   e2e_screen_reader.sh PROGRAM ARTIFACT_DIR
 #
@@ -134,6 +137,20 @@ Down -> 2:2=メモ～
 Left -> 2:1=R&D
 ctrl+End -> 3:1=Lunch 12:30
 Up -> 2:1=R&D"
+
+# ---- 4. far from the screen, every cell answers ----
+# Row r of the log holds "ログr" in its Log cell.
+log3="$work/logs/long.csv"
+awk 'BEGIN { for (r = 0; r < 20000; r++) printf "2026/12/16,ログ%d,\r\n", r }' |
+    iconv -f UTF-8 -t CP932 >"$log3"
+awk 'BEGIN { for (r = 10000; r < 20000; r++) printf "%d:1=ログ%d\n", r, r }' >"$work/far.expected"
+open_log "$log3"
+"$atspi_python" "$here/atspi_grid.py" column "$app_pid" 1 10000 20000 >"$work/far.read" \
+    2>"$work/client.err" || fail "AT-SPI client: $(cat "$work/client.err")"
+diff "$work/far.expected" "$work/far.read" >"$work/far.diff" ||
+    fail "$(printf '%s of 10000 far cells read wrong:\n%s' "$(grep -c '^>' "$work/far.diff")" \
+        "$(head -n 20 "$work/far.diff")")"
+echo "10000 cells far from the screen read back"
 
 import -window "$main_window" "$artifacts/quillbook.png" ||
     fail "no screenshot of the main window"
