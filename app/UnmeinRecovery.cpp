@@ -5,6 +5,7 @@
 #include "app/Unmein.h"
 
 #include "app/SyncNotices.h"
+#include "merge/RowMerge.h"
 
 #include "platform/Application.h"
 #include "platform/dialogs/Dialogs.h"
@@ -18,6 +19,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <optional>
+#include <vector>
 #include <unistd.h>
 
 void TFmMein::StartRecovery(const QString& stateFolder) {
@@ -96,10 +99,14 @@ void TFmMein::OfferRecoveredLogs() {
 }
 
 bool TFmMein::RestoreRecord(recovery::DeadRecord& record) {
+    // The rows of the log's file as it was last opened or saved, where the record keeps a
+    // copy of it: the base of the next merge with that file.
+    std::optional<std::vector<merge::RowKey>> base;
     {
         const GridUpdate wholeLog(*SG1);
         const GridObserverPause whole(*SG1);
-        if (!record.Rebuild(*SG1)) {
+        const auto fileRows = [&](int rows) { base = merge::KeysOf({SG1, 1, rows}); };
+        if (!record.Rebuild(*SG1, fileRows)) {
             // Back to the empty log of the start, whatever the rebuild had set.
             SG1->SetRowCount(2);
             for (int c = 0; c < SG1->ColCount(); ++c)
@@ -123,9 +130,11 @@ bool TFmMein::RestoreRecord(recovery::DeadRecord& record) {
     // Nothing the user does from here takes the log back to a saved state by undo.
     FHistory.ClearUnsaved();
     FRecovery->Adopt(record);
-    // The log follows its file again, merging what changed there since as a copy is
-    // merged: the rows the file held when the log was last saved are not known.
+    // The log follows its file again; without a copy of the file in the record, what
+    // changed there since is merged as a conflict copy is.
     FollowFrom(false);
+    if (base)
+        FLogBase.SetKeys(std::move(*base));
     return true;
 }
 

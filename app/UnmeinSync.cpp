@@ -134,11 +134,14 @@ void TFmMein::CreateFollowing() {
     NoteBar1->OnShownChanged = [this] { PlaceFindBar(); };
 
     pmNextConflict = new TMenuItem(QStringLiteral("次の競合"), this);
-    pmNextConflict->setShortcut(QKeySequence(Qt::Key_F8));
-    pmNextConflict->setShortcutContext(Qt::WindowShortcut);
-    PopupMenu1->insertAction(pmFind, pmNextConflict);
-    addAction(pmNextConflict);
+    PopupMenu1->addAction(pmNextConflict);
     pmNextConflict->OnClick = [this](QObject* s) { pmNextConflictClick(s); };
+    // F8 as in other programs' lists of problems; like find's keys, not on the menu item.
+    auto* nextKey = new QAction(this);
+    nextKey->setShortcut(QKeySequence(Qt::Key_F8));
+    connect(nextKey, &QAction::triggered, this,
+            [this] { application::Run([this] { pmNextConflictClick(pmNextConflict); }); });
+    addAction(nextKey);
 }
 
 merge::Rows TFmMein::MineRows() const {

@@ -58,9 +58,12 @@ void TFmMein::UndoRedo(bool undo) {
         return;
     }
     ++FChangeCount;
-    // Redone, a new entry or a stamp counts as it did the first time.
+    // Redone, a new entry or a stamp makes the log one with entries again; undone back
+    // to no entries, a log that is no file has nothing to save, as before the entry.
     if (!undo && place.stamp)
         SetFileCommandsEnabled(true);
+    else if (undo && FUsedRows == 1 && FLogPath.isEmpty())
+        SetFileCommandsEnabled(false);
 }
 
 bool TFmMein::eventFilter(QObject* watched, QEvent* event) {

@@ -198,7 +198,7 @@ QString DeadRecord::LogName() const {
     return QFileInfo(path).fileName();
 }
 
-bool DeadRecord::Rebuild(GridCells& grid) const {
+bool DeadRecord::Rebuild(GridCells& grid, const std::function<void(int fileRows)>& fileRows) const {
     if (FJournal.header.base == BaseKind::File) {
         // As the log was opened: its lines into rows 1 on, read as the open read them, in
         // the encoding it was read in then.
@@ -208,6 +208,8 @@ bool DeadRecord::Rebuild(GridCells& grid) const {
                             FJournal.window.logForm.encoding, grid, 1, nullptr);
             if (reading.rows > 0)
                 grid.SetRowCount(reading.rows + 1);
+            if (fileRows)
+                fileRows(reading.rows);
         } catch (...) {
             return false;
         }

@@ -80,8 +80,10 @@ public:
     // save mark, and the file of that name holds exactly the bytes the mark tells.
     bool Saved() const;
     // Rebuilds the log's rows into grid, a fresh grid (the header row and one empty
-    // row). False when the base can't be read.
-    bool Rebuild(GridCells& grid) const;
+    // row). False when the base can't be read. A record on a copy of the log's file
+    // tells fileRows, when given, how many rows that copy gave, while grid still holds
+    // them alone: the rows the file held when the log was last opened or saved.
+    bool Rebuild(GridCells& grid, const std::function<void(int fileRows)>& fileRows = {}) const;
     // Deletes the record, on this thread.
     void Remove();
     // Hands the lock over to the caller, who now keeps the record going.

@@ -207,8 +207,9 @@ void FindBarTest::contextMenuItemOpensTheBar() {
     auto w = Window(3, {});
     QCOMPARE(w->pmFind->text(), QStringLiteral("検索"));
     const QList<QAction*> items = w->PopupMenu1->actions();
-    QCOMPARE(items.last(), w->pmFind);
-    QVERIFY(items[items.size() - 2]->isSeparator());
+    // After the separator, before the step to the next conflict.
+    QCOMPARE(items[items.size() - 2], w->pmFind);
+    QVERIFY(items[items.size() - 3]->isSeparator());
     w->FindBar1->Edit->setText(QStringLiteral("old"));
     w->pmFind->Click();
     QVERIFY(w->FindBar1->isVisible());

@@ -60,7 +60,7 @@ private slots:
     void sameFileUnderEveryExtension_data();
     void sameFileUnderEveryExtension();
     void noQuestionAfterOpenAnsweredNo();
-    void editsBeforeEntriesKeepCommandsDisabled();
+    void entryAfterEditsEnablesCommands();
     void failedSaveKeepsOldFileAndCount();
     void failedOpenLeavesLogAsItWas_data();
     void failedOpenLeavesLogAsItWas();
@@ -258,15 +258,16 @@ void LogFilesTest::noQuestionAfterOpenAnsweredNo() {
     QCOMPARE(dialogs.asked().size(), size_t(0));
 }
 
-void LogFilesTest::editsBeforeEntriesKeepCommandsDisabled() {
+void LogFilesTest::entryAfterEditsEnablesCommands() {
     ScriptedDialogs dialogs;
     auto w = MakeTestWindow();
-    // A character typed into the placeholder row.
+    // A character typed into the placeholder row, then an entry: the log can be saved.
     w->SG1->setFocus();
     QTest::keyClick(w->SG1, Qt::Key_A);
     QCOMPARE(w->ChangeCount(), 1);
-    w->sbNewItem->click();
     QVERIFY(!FileCommandsEnabled(*w));
+    w->sbNewItem->click();
+    QVERIFY(FileCommandsEnabled(*w));
     dialogs.AnswerMessage(mb::IDYES);
     dialogs.AnswerFile(path("late.csv"));
     w->mnPRGEND->Click();

@@ -115,7 +115,8 @@ void MainWindowTest::menusInOrder() {
         Captions(w->PopupMenu1),
         QStringList({QStringLiteral("行挿入"), QStringLiteral("行削除"),
                      QStringLiteral("デート編集"), QStringLiteral("-"), QStringLiteral("元に戻す"),
-                     QStringLiteral("やり直し"), QStringLiteral("-"), QStringLiteral("検索")}));
+                     QStringLiteral("やり直し"), QStringLiteral("-"), QStringLiteral("検索"),
+                     QStringLiteral("次の競合")}));
     // No item has a shortcut.
     for (QMenu* m : {w->mnFileOpen, w->N2, w->PopupMenu1})
         for (QAction* a : m->actions())

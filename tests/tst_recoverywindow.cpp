@@ -246,6 +246,26 @@ private slots:
         QCOMPARE(Entries(State()), QStringList{});
     }
 
+    // Killed with unsaved changes, the log's file then appended to by another program:
+    // the restored log merges the file against the copy the record kept of it, so the
+    // row the window had deleted stays deleted and the new row comes in.
+    void restoredLogMergesItsFile() {
+        QVERIFY(Killed(Child("opened", State(), Log())));
+        QFile file(Log());
+        QVERIFY(file.open(QIODevice::Append));
+        file.write("2001/06/01,d,w\r\n");
+        file.close();
+        auto w = Start();
+        ScriptedDialogs dialogs;
+        dialogs.AnswerMessage(mb::IDYES);
+        w->OfferRecoveredLogs();
+        QCOMPARE(Rows(*w->SG1), kOpenedRows);
+        w->FollowLogFile();
+        QCOMPARE(Rows(*w->SG1), kOpenedRows + QStringList{QStringLiteral("2001/06/01|d|w")});
+        QVERIFY(w->ChangeCount() > 0);
+        QVERIFY(!w->RowMarked(5));
+    }
+
     // Saved, then changed, then killed: the record starts from the file just written
     // (from the rows in memory where that file can't stand for them) and holds the rows
     // whose lines read back otherwise; Yes gives back the window's rows byte for byte,

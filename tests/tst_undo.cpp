@@ -220,7 +220,7 @@ void UndoTest::changesUndoneAndRedone_data() {
     QTest::newRow("empty start: placeholder text and entry undone")
         << false << "T1x N Z Z" << QByteArray("||") << 1 << "1,1" << false << false;
     QTest::newRow("empty start: placeholder text and entry redone")
-        << false << "T1x N Z Z Y Y" << QByteArray(kStamp + "|x|") << 2 << "1,1" << false << true;
+        << false << "T1x N Z Z Y Y" << QByteArray(kStamp + "|x|") << 2 << "1,1" << true << true;
     QTest::newRow("empty start: stamp on the placeholder undone")
         << false << "S Z" << QByteArray("||") << 1 << "1,1" << false << false;
     // clang-format on
@@ -259,7 +259,7 @@ void UndoTest::menuItemsFollowHistory() {
     for (QAction* action : w->PopupMenu1->actions())
         captions << (action->isSeparator() ? QStringLiteral("-") : action->text());
     QCOMPARE(captions, (QStringList{"行挿入", "行削除", "デート編集", "-", "元に戻す", "やり直し",
-                                    "-", "検索"}));
+                                    "-", "検索", "次の競合"}));
     auto state = [&] {
         return QStringLiteral("%1%2")
             .arg(w->pmUndo->Enabled() ? 'U' : '-')
