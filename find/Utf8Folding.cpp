@@ -1,5 +1,7 @@
 #include "find/Utf8Folding.h"
 
+#include "platform/text/Cp932.h"
+
 #include <QChar>
 #include <QString>
 #include <algorithm>
@@ -13,8 +15,17 @@ namespace {
 std::unique_ptr<Table> BuildTable(FindOptions options) {
     auto table = std::make_unique<Table>();
     for (uint32_t c = 0; c < 0x10000; ++c)
-        table->canon[c] = FoldChar(static_cast<char16_t>(c), options);
+        table->canon[c] = FoldChar(cp932::MicrosoftForm(static_cast<char16_t>(c)), options);
     table->foldCase = !options.matchCase;
+    const char16_t combining[2] = {kCombiningVoiced, kCombiningSemiVoiced};
+    for (char16_t k = kFirstKana; k <= kLastKana; ++k) {
+        for (size_t m = 0; m < 2; ++m) {
+            const QString pair = QString(QChar(k)) + QChar(combining[m]);
+            const QString composed = pair.normalized(QString::NormalizationForm_C);
+            if (composed.size() == 1)
+                table->withMark[k - kFirstKana][m] = table->canon[composed.at(0).unicode()];
+        }
+    }
     if (!options.matchWidth) {
         table->compose = true;
         const char16_t marks[2] = {0xFF9E, 0xFF9F};
@@ -97,6 +108,17 @@ std::vector<std::vector<std::string>> Forms(const Table& t, const std::vector<ui
                 Append(bytes, 0xFF9E + m);
                 addForm(code, bytes);
             }
+        }
+    }
+    for (char16_t k = kFirstKana; k <= kLastKana; ++k) {
+        for (uint32_t m = 0; m < 2; ++m) {
+            const uint16_t code = t.withMark[k - kFirstKana][m];
+            if (code == 0 || !wanted[code])
+                continue;
+            bytes.clear();
+            Append(bytes, k);
+            Append(bytes, kCombiningVoiced + m);
+            addForm(code, bytes);
         }
     }
     // Beyond the plane only case folds: a code's forms are itself and its capitals.
