@@ -29,11 +29,13 @@ namespace utf8fold {
 constexpr uint32_t kInvalid = 0x110000;
 constexpr char16_t kFirstHalfKana = 0xFF61;
 constexpr char16_t kLastHalfKana = 0xFF9D;
+// The half-width voiced mark; the semi-voiced one follows it.
+constexpr char16_t kHalfVoicedMark = 0xFF9E;
 // Kana that may take a combining voiced (U+3099) or semi-voiced (U+309A) mark.
 constexpr char16_t kFirstKana = 0x3041;
 constexpr char16_t kLastKana = 0x30FF;
-constexpr uint32_t kCombiningVoiced = 0x3099;
-constexpr uint32_t kCombiningSemiVoiced = 0x309A;
+constexpr char16_t kCombiningVoiced = 0x3099;
+constexpr char16_t kCombiningSemiVoiced = 0x309A;
 
 struct Table {
     // The folded code point of every code point below 0x10000.
