@@ -141,6 +141,7 @@ CellMatcher::CellMatcher(const QString& query, FindOptions options, TextEncoding
     FStatus = Status::Ready;
     FCodes = Canonical(FBytes, options, encoding);
     FAsciiQuery = std::all_of(FCodes.begin(), FCodes.end(), [](uint32_t c) { return c < 0x80; });
+    FExact = options.matchCase && options.matchWidth;
     ChooseForms();
 }
 
@@ -149,16 +150,13 @@ std::vector<uint32_t> CellMatcher::Canonical(std::string_view bytes, FindOptions
     std::vector<uint32_t> codes;
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const size_t n = bytes.size();
-    const bool utf8 = encoding == TextEncoding::Utf8;
-    if (options.matchCase && options.matchWidth) {
-        for (size_t i = 0; i < n;)
-            codes.push_back(utf8 ? utf8fold::CodeAt(p, n, i) : cp932fold::CodeAt(p, n, i));
-        return codes;
-    }
-    if (utf8) {
+    if (encoding == TextEncoding::Utf8) {
         const utf8fold::Table& table = utf8fold::TableFor(options);
         for (size_t i = 0; i < n;)
             codes.push_back(utf8fold::FoldAt(table, p, n, i));
+    } else if (options.matchCase && options.matchWidth) {
+        for (size_t i = 0; i < n;)
+            codes.push_back(cp932fold::CodeAt(p, n, i));
     } else {
         const cp932fold::Table& table = cp932fold::TableFor(options);
         for (size_t i = 0; i < n;)
@@ -169,7 +167,7 @@ std::vector<uint32_t> CellMatcher::Canonical(std::string_view bytes, FindOptions
 
 void CellMatcher::ChooseForms() {
     FForms.clear();
-    if (FOptions.matchCase && FOptions.matchWidth) {
+    if (FExact && FEncoding == TextEncoding::Cp932) {
         FForms.push_back({FBytes});
         return;
     }
@@ -178,6 +176,11 @@ void CellMatcher::ChooseForms() {
         FEncoding == TextEncoding::Utf8
             ? utf8fold::Forms(utf8fold::TableFor(FOptions), FCodes, kMostForms)
             : cp932fold::Forms(cp932fold::TableFor(FOptions), FCodes, kMostForms);
+    FExact = FExact && ExactInUtf8(forms);
+    if (FExact) {
+        FForms.push_back({FBytes});
+        return;
+    }
 
     // Best: the longest run of characters that each have one form only, looked for as
     // one byte string. Else the character with the fewest forms.
@@ -207,6 +210,22 @@ void CellMatcher::ChooseForms() {
         FLongestForm = std::max(FLongestForm, f.size());
         FForms.push_back({std::move(f)});
     }
+}
+
+bool CellMatcher::ExactInUtf8(const std::vector<std::vector<std::string>>& forms) const {
+    // A cell holds the query byte for byte exactly where it holds its characters when
+    // each of them has one spelling, the query's own, and no mark in the cell can join
+    // its last character or its first (a mark itself) to a kana before it.
+    std::string spelled;
+    for (const std::vector<std::string>& f : forms) {
+        if (f.size() != 1)
+            return false;
+        spelled += f[0];
+    }
+    const utf8fold::Table& table = utf8fold::TableFor(FOptions);
+    return spelled == FBytes && !utf8fold::TakesMark(table, FCodes.back()) &&
+           FCodes.front() != utf8fold::kCombiningVoiced &&
+           FCodes.front() != utf8fold::kCombiningSemiVoiced;
 }
 
 bool CellMatcher::HasCandidate(std::string_view text) const {
@@ -297,7 +316,7 @@ bool CellMatcher::MayMatchAny(const std::string_view* cells, int count) const {
 bool CellMatcher::Matches(std::string_view cell) const {
     if (FStatus != Status::Ready || cell.size() < FCodes.size())
         return false;
-    if (FOptions.matchCase && FOptions.matchWidth)
+    if (FExact)
         return MatchesExact(cell);
     if (!FForms.empty() && !HasCandidate(cell))
         return false;

@@ -9,7 +9,8 @@
 // second; in UTF-8 the code point). The query is folded once; a cell is folded only when
 // a quick scan of its bytes for one of the query's characters, in every raw form that
 // folds to it, finds a candidate. With both distinctions on, a cell is compared byte for
-// byte.
+// byte, unless in a UTF-8 log a character of the query has another spelling that is the
+// same character (see Utf8Folding).
 
 #include "find/CharFolding.h"
 #include "platform/text/TextEncoding.h"
@@ -60,6 +61,7 @@ private:
     bool MatchesFolded(std::string_view cell) const;
     bool HasCandidate(std::string_view text) const;
     void ChooseForms();
+    bool ExactInUtf8(const std::vector<std::vector<std::string>>& forms) const;
 
     Status FStatus = Status::Empty;
     QString FQuery;
@@ -69,6 +71,8 @@ private:
     std::string FBytes;
     // The query's canonical codes.
     std::vector<uint32_t> FCodes;
+    // Cells are compared with the query's bytes as they are.
+    bool FExact = false;
     // Every canonical code of the query is an ASCII byte.
     bool FAsciiQuery = false;
     // The forms that the quick scan looks for; empty when no character makes a useful

@@ -1,5 +1,7 @@
 #include "find/Utf8Folding.h"
 
+#include "platform/text/Cp932.h"
+
 #include <QChar>
 #include <QString>
 #include <algorithm>
@@ -10,23 +12,33 @@ namespace utf8fold {
 
 namespace {
 
+// pairs[k][m]: the folded code of the one character that kana firstKana + k and mark
+// firstMark + m make under form; 0 where they make none.
+template <size_t N>
+void ComposePairs(const Table& table, std::array<std::array<uint16_t, 2>, N>& pairs,
+                  char16_t firstKana, char16_t firstMark, QString::NormalizationForm form) {
+    for (size_t k = 0; k < N; ++k) {
+        for (size_t m = 0; m < 2; ++m) {
+            const QString pair = QString(QChar(static_cast<char16_t>(firstKana + k))) +
+                                 QChar(static_cast<char16_t>(firstMark + m));
+            const QString one = pair.normalized(form);
+            if (one.size() == 1)
+                pairs[k][m] = table.canon[one.at(0).unicode()];
+        }
+    }
+}
+
 std::unique_ptr<Table> BuildTable(FindOptions options) {
     auto table = std::make_unique<Table>();
     for (uint32_t c = 0; c < 0x10000; ++c)
-        table->canon[c] = FoldChar(static_cast<char16_t>(c), options);
+        table->canon[c] = FoldChar(cp932::MicrosoftForm(static_cast<char16_t>(c)), options);
     table->foldCase = !options.matchCase;
+    ComposePairs(*table, table->withMark, kFirstKana, kCombiningVoiced,
+                 QString::NormalizationForm_C);
     if (!options.matchWidth) {
         table->compose = true;
-        const char16_t marks[2] = {0xFF9E, 0xFF9F};
-        for (char16_t k = kFirstHalfKana; k <= kLastHalfKana; ++k) {
-            for (size_t m = 0; m < 2; ++m) {
-                const QString pair = QString(QChar(k)) + QChar(marks[m]);
-                const QString wide = pair.normalized(QString::NormalizationForm_KC);
-                if (wide.size() == 1)
-                    table->composed[k - kFirstHalfKana][m] =
-                        FoldChar(wide.at(0).unicode(), options);
-            }
-        }
+        ComposePairs(*table, table->composed, kFirstHalfKana, kHalfVoicedMark,
+                     QString::NormalizationForm_KC);
     }
     return table;
 }
@@ -86,19 +98,23 @@ std::vector<std::vector<std::string>> Forms(const Table& t, const std::vector<ui
         Append(bytes, c);
         addForm(t.canon[c], bytes);
     }
-    if (t.compose) {
-        for (char16_t k = kFirstHalfKana; k <= kLastHalfKana; ++k) {
+    // A kana and a separate mark that read as one character.
+    auto addPairs = [&](const auto& pairs, char16_t firstKana, uint32_t firstMark) {
+        for (size_t k = 0; k < pairs.size(); ++k) {
             for (uint32_t m = 0; m < 2; ++m) {
-                const uint16_t code = t.composed[k - kFirstHalfKana][m];
+                const uint16_t code = pairs[k][m];
                 if (code == 0 || !wanted[code])
                     continue;
                 bytes.clear();
-                Append(bytes, k);
-                Append(bytes, 0xFF9E + m);
+                Append(bytes, firstKana + static_cast<uint32_t>(k));
+                Append(bytes, firstMark + m);
                 addForm(code, bytes);
             }
         }
-    }
+    };
+    addPairs(t.withMark, kFirstKana, kCombiningVoiced);
+    if (t.compose)
+        addPairs(t.composed, kFirstHalfKana, kHalfVoicedMark);
     // Beyond the plane only case folds: a code's forms are itself and its capitals.
     for (size_t k = 0; k < codes.size(); ++k) {
         const uint32_t code = codes[k];

@@ -4,6 +4,13 @@
 // set of options (beyond it only letter case folds, and rarely matters). The matcher
 // steps through cells with FoldAt, as through Shift-JIS cells.
 //
+// Whatever the options, a UTF-8 log reads alike what a Shift-JIS log holds as one
+// character: the two Unicode forms of its seven doubled characters (a converted log's
+// 〜 U+FF5E and a typed 〜 U+301C), and a kana written with a combining voiced or
+// semi-voiced mark (as files from a Mac hold them) and the kana itself. So with both
+// distinctions on, a query is compared byte for byte only where no character of it
+// has another spelling.
+//
 // A byte that starts no well-formed character (a stray continuation byte, a sequence cut
 // short, an overlong form or a surrogate) is a character of its own with a code no text
 // can have, so it matches nothing and the character after it is read whole.
@@ -22,6 +29,13 @@ namespace utf8fold {
 constexpr uint32_t kInvalid = 0x110000;
 constexpr char16_t kFirstHalfKana = 0xFF61;
 constexpr char16_t kLastHalfKana = 0xFF9D;
+// The half-width voiced mark; the semi-voiced one follows it.
+constexpr char16_t kHalfVoicedMark = 0xFF9E;
+// Kana that may take a combining voiced (U+3099) or semi-voiced (U+309A) mark.
+constexpr char16_t kFirstKana = 0x3041;
+constexpr char16_t kLastKana = 0x30FF;
+constexpr char16_t kCombiningVoiced = 0x3099;
+constexpr char16_t kCombiningSemiVoiced = 0x309A;
 
 struct Table {
     // The folded code point of every code point below 0x10000.
@@ -30,6 +44,9 @@ struct Table {
     // (U+FF9E, U+FF9F) reads as the full-width voiced kana; 0 where the pair makes none.
     std::array<std::array<uint16_t, 2>, kLastHalfKana - kFirstHalfKana + 1> composed{};
     bool compose = false;
+    // A kana followed by a combining voiced or semi-voiced mark reads as the voiced
+    // kana; 0 where the pair makes none.
+    std::array<std::array<uint16_t, 2>, kLastKana - kFirstKana + 1> withMark{};
     bool foldCase = false;
 };
 
@@ -82,7 +99,15 @@ inline uint32_t FoldAt(const Table& t, const unsigned char* p, size_t n, size_t&
         return t.canon[p[i++]];
     const uint32_t c = CodeAt(p, n, i);
     if (c < 0x10000) {
-        // The voiced marks are EF BE 9E and EF BE 9F.
+        // The combining marks are E3 82 99 and E3 82 9A.
+        if (c >= kFirstKana && c <= kLastKana && n - i >= 3 && p[i] == 0xE3 && p[i + 1] == 0x82 &&
+            (p[i + 2] == 0x99 || p[i + 2] == 0x9A)) {
+            if (const uint16_t composed = t.withMark[c - kFirstKana][p[i + 2] - 0x99]) {
+                i += 3;
+                return composed;
+            }
+        }
+        // The half-width voiced marks are EF BE 9E and EF BE 9F.
         if (t.compose && c >= kFirstHalfKana && c <= kLastHalfKana && n - i >= 3 && p[i] == 0xEF &&
             p[i + 1] == 0xBE && (p[i + 2] == 0x9E || p[i + 2] == 0x9F)) {
             if (const uint16_t composed = t.composed[c - kFirstHalfKana][p[i + 2] - 0x9E]) {
@@ -99,6 +124,15 @@ inline uint32_t FoldAt(const Table& t, const unsigned char* p, size_t n, size_t&
 // that is no continuation byte, and the characters before it end there.
 inline bool StartsChar(std::string_view s, size_t pos) {
     return (static_cast<unsigned char>(s[pos]) & 0xC0) != 0x80;
+}
+
+// Whether a mark after the character coded code may join it into another: a text that
+// ends in it can't be looked for by its bytes alone.
+inline bool TakesMark(const Table& t, uint32_t code) {
+    if (code < kFirstKana || code > kLastKana)
+        return false;
+    const auto& marks = t.withMark[code - kFirstKana];
+    return marks[0] != 0 || marks[1] != 0;
 }
 
 // Every byte sequence a cell may write each of codes as: forms[k] for codes[k], at most

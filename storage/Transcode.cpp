@@ -38,6 +38,15 @@ template <class Each> void ForEachCharacter(const QString& text, Each each) {
     }
 }
 
+// Shift-JIS text as UTF-8. Seven characters go in the forms Linux input methods type
+// (the wave dash as U+301C, not the converter's U+FF5E), so a converted log holds what
+// typing into it adds, and other programs' searches find both alike.
+std::string Utf8Of(const QString& decoded) {
+    QString text = decoded;
+    cp932::ToJisForms(text);
+    return text.toUtf8().toStdString();
+}
+
 } // namespace
 
 void NoteReplaced(std::string_view text, TextEncoding from, TextEncoding to, Replaced& replaced) {
@@ -69,7 +78,7 @@ std::string Convert(std::string_view text, TextEncoding from, TextEncoding to) {
     if (from == to || IsAscii(text))
         return std::string(text);
     if (from == TextEncoding::Cp932)
-        return cp932::ToUnicode(text).toUtf8().toStdString();
+        return Utf8Of(cp932::ToUnicode(text));
     const QString decoded = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     if (auto whole = cp932::FromUnicode(decoded))
         return std::move(*whole);
@@ -112,7 +121,7 @@ std::optional<std::string> ConvertJoined(const std::string& joined, TextEncoding
         const QString decoded = cp932::ToUnicode(joined);
         if (decoded.contains(QChar(kReplacement)))
             return std::nullopt;
-        return decoded.toUtf8().toStdString();
+        return Utf8Of(decoded);
     }
     const QString decoded = QString::fromUtf8(joined.data(), static_cast<qsizetype>(joined.size()));
     if (decoded.contains(QChar(kReplacement)))

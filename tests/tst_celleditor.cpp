@@ -15,6 +15,11 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+// What the notice says after the characters a Shift-JIS log left out.
+const QString kNotInShiftJis =
+    u"はこのログ（Shift-JIS）に保存できません。\n"
+    u"保存ダイアログの「文字コード」で UTF-8 を選んで保存すると、入力できるようになります"_s;
+
 QByteArray Q(const std::string& bytes) {
     return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
@@ -49,21 +54,21 @@ private slots:
 
         QTest::newRow("commit, heart at the end")
             << How::Commit << true << u"会議の♥"_s << u"会議の"_s
-            << QByteArray("\x89\xEF\x8B\x63\x82\xCC") << u"「♥」はログに保存できません"_s << sjis;
+            << QByteArray("\x89\xEF\x8B\x63\x82\xCC") << u"「♥」"_s + kNotInShiftJis << sjis;
         QTest::newRow("commit of an emoji alone changes nothing")
             << How::Commit << true << u"\U0001F600"_s << u"l1"_s << unchanged
-            << u"「\U0001F600」はログに保存できません"_s << sjis;
+            << u"「\U0001F600」"_s + kNotInShiftJis << sjis;
         QTest::newRow("paste, each character named once")
             << How::Paste << false << u"a♥b♥cß"_s << u"l1abc"_s << QByteArray("l1abc")
-            << u"「♥」「ß」はログに保存できません"_s << sjis;
+            << u"「♥」「ß」"_s + kNotInShiftJis << sjis;
         QTest::newRow("paste of nothing storable changes nothing")
             << How::Paste << false << u"♥ß"_s << u"l1"_s << unchanged
-            << u"「♥」「ß」はログに保存できません"_s << sjis;
+            << u"「♥」「ß」"_s + kNotInShiftJis << sjis;
         QTest::newRow("paste of a replacement mark")
             << How::Paste << false << u"a\uFFFD"_s << u"l1a"_s << QByteArray("l1a")
-            << u"「\uFFFD」はログに保存できません"_s << sjis;
+            << u"「\uFFFD」"_s + kNotInShiftJis << sjis;
         QTest::newRow("typed heart") << How::Type << false << u"♥"_s << u"l1"_s << unchanged
-                                     << u"「♥」はログに保存できません"_s << sjis;
+                                     << u"「♥」"_s + kNotInShiftJis << sjis;
         QTest::newRow("wave dash from Linux input, no notice")
             << How::Paste << false << u"10時\u301C12時"_s << u"l110時\u301C12時"_s
             << QByteArray("l110\x8E\x9E\x81\x60"
@@ -104,6 +109,10 @@ private slots:
         QTest::newRow("UTF-8 replacement mark is a character")
             << How::Paste << false << u"a\uFFFD"_s << u"l1a\uFFFD"_s
             << QByteArray("l1a\xEF\xBF\xBD") << QString() << utf8;
+        // Broken text is all a UTF-8 log leaves out, and its notice says no more.
+        QTest::newRow("UTF-8 lone surrogate named, no word of another encoding")
+            << How::Paste << false << u"a"_s + QChar(0xD800) << u"l1a"_s << QByteArray("l1a")
+            << u"「"_s + QChar(0xD800) + u"」はログに保存できません"_s << utf8;
         QTest::newRow("UTF-8 CR refused whole")
             << How::Paste << false << u"a\rb♥"_s << u"l1"_s << unchanged << QString() << utf8;
         QTest::newRow("UTF-8 NUL refused whole") << How::Commit << false << u"a"_s + QChar(0)

@@ -396,6 +396,14 @@ void FindBarTest::utf8LogIsSearchedByItsCharacters_data() {
         << QList<QPoint>{};
     QTest::newRow("an emoji Shift-JIS lacks")
         << QStringLiteral("😀") << false << false << QStringLiteral("1 件") << QList<QPoint>{{1, 2}};
+    // Row 3 as a log converted on Windows and a file from a Mac write it: the wave dash
+    // U+FF5E, パ as ハ and a combining mark. Typed, they are U+301C and パ.
+    QTest::newRow("typed wave dash, both told apart")
+        << QStringLiteral("10\u301C12") << true << true << QStringLiteral("1 件")
+        << QList<QPoint>{{1, 3}};
+    QTest::newRow("typed パ finds ハ with a combining mark, both told apart")
+        << QStringLiteral("パン") << true << true << QStringLiteral("1 件")
+        << QList<QPoint>{{2, 3}};
 }
 
 // A UTF-8 log written by another program: its cells are read as UTF-8 characters, and
@@ -409,8 +417,9 @@ void FindBarTest::utf8LogIsSearchedByItsCharacters() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString log = dir.filePath(QStringLiteral("utf8.csv"));
-    WriteFileBytes(
-        log, QStringLiteral("2001/01/01,ＴＯＤＯ会議,x\r\n2001/01/02,ｶﾞｽ代😀,todo\r\n").toUtf8());
+    WriteFileBytes(log, QStringLiteral("2001/01/01,ＴＯＤＯ会議,x\r\n2001/01/02,ｶﾞｽ代😀,todo\r\n"
+                                       "2001/01/03,10\uFF5E12,\u30CF\u309A\u30F3\r\n")
+                            .toUtf8());
     auto w = Window(1, {});
     ScriptedDialogs dialogs;
     dialogs.AnswerFile(log);
@@ -421,7 +430,7 @@ void FindBarTest::utf8LogIsSearchedByItsCharacters() {
     w->FindBar1->WidthBox->setChecked(matchWidth);
     Type(w->FindBar1->Edit, query);
     QCOMPARE(Label(*w), label);
-    for (int row = 1; row <= 2; ++row) {
+    for (int row = 1; row <= 3; ++row) {
         for (int col = 0; col <= 2; ++col)
             QCOMPARE(w->FindBar1->Highlights(col, row), marked.contains(QPoint(col, row)));
     }

@@ -239,6 +239,69 @@ void FindMatchTest::search_data() {
         << int(Utf8) << Bytes{"", QByteArray("\x83\x5C"), U8("ソ")} << "\\" << int(None)
         << QPoint(2, 1) << int(Next) << QPoint(1, 1) << 1 << 1 << true;
 
+    // What Shift-JIS holds as one character is one character to find in a UTF-8 log
+    // too, whatever the options: a log converted from Shift-JIS, a file from Windows and
+    // typing on Linux spell it differently.
+    QTest::newRow("UTF-8: typed wave dash U+301C finds U+FF5E, byte for byte")
+        << int(Utf8) << Bytes{"", U8("10\uFF5E12"), U8("10\u301C12")}
+        << QStringLiteral("10\u301C12") << int(Both) << QPoint(1, 1) << int(Next) << QPoint(2, 1)
+        << 2 << 2 << false;
+    QTest::newRow("UTF-8: wave dash U+FF5E finds U+301C, folded")
+        << int(Utf8) << Bytes{"", U8("10\u301C12"), "10~12"} << QStringLiteral("10\uFF5E12")
+        << int(None) << QPoint(2, 1) << int(Next) << QPoint(1, 1) << 1 << 1 << true;
+    QTest::newRow("UTF-8: minus sign U+2212 is U+FF0D, byte for byte")
+        << int(Utf8) << Bytes{"", U8("\u22125"), U8("\uFF0D5"), "", "-5", ""}
+        << QStringLiteral("\u22125") << int(Both) << QPoint(1, 1) << int(Next) << QPoint(2, 1) << 2
+        << 2 << false;
+    QTest::newRow("UTF-8: both minus signs fold to the hyphen-minus")
+        << int(Utf8) << Bytes{"", U8("\u22125"), U8("\uFF0D5"), "", "-5", ""} << "-5" << int(None)
+        << QPoint(1, 1) << int(Next) << QPoint(2, 1) << 2 << 3 << false;
+    QTest::newRow("UTF-8: ‖ — ¢ £ ¬ are ∥ ― ￠ ￡ ￢, byte for byte")
+        << int(Utf8) << Bytes{"", U8("\u2225\u2015\uFFE0\uFFE1\uFFE2"), U8("||-c")}
+        << QStringLiteral("\u2016\u2014\u00A2\u00A3\u00AC") << int(Both) << QPoint(2, 1)
+        << int(Next) << QPoint(1, 1) << 1 << 1 << true;
+    QTest::newRow("UTF-8: ∥ ― ￠ ￡ ￢ are ‖ — ¢ £ ¬, case told apart")
+        << int(Utf8) << Bytes{"", U8("x\u2016\u2014\u00A2\u00A3\u00ACx"), ""}
+        << QStringLiteral("\u2225\u2015\uFFE0\uFFE1\uFFE2") << int(Case) << QPoint(2, 1)
+        << int(Next) << QPoint(1, 1) << 1 << 1 << true;
+    QTest::newRow("UTF-8: similar dashes stay apart")
+        << int(Utf8) << Bytes{"", U8("\u2013\u2010"), U8("\u2212\u30FC")}
+        << QStringLiteral("\u2014") << int(None) << QPoint(1, 1) << int(Next) << none << 0 << 0
+        << false;
+    // A kana and its combining voiced or semi-voiced mark (E3 82 99, E3 82 9A), as a Mac
+    // writes them, are the voiced kana.
+    QTest::newRow("UTF-8: が finds か and a combining mark, byte for byte")
+        << int(Utf8) << Bytes{"", QByteArray("\xE3\x81\x8B\xE3\x82\x99\xE3\x81\x84"), U8("かい")}
+        << QStringLiteral("がい") << int(Both) << QPoint(2, 1) << int(Next) << QPoint(1, 1) << 1
+        << 1 << true;
+    QTest::newRow("UTF-8: パ finds ハ and a combining mark, folded")
+        << int(Utf8) << Bytes{"", U8("\u30CF\u309A\u30F3"), U8("\u30CF\u30F3")}
+        << QStringLiteral("パン") << int(None) << QPoint(2, 1) << int(Next) << QPoint(1, 1) << 1
+        << 1 << true;
+    QTest::newRow("UTF-8: a query with a combining mark finds the voiced kana")
+        << int(Utf8) << Bytes{"", U8("ぱん"), U8("ぱん")} << QStringLiteral("\u306F\u309Aん")
+        << int(Both) << QPoint(1, 1) << int(Next) << QPoint(2, 1) << 2 << 2 << false;
+    QTest::newRow("UTF-8: か is not か with a combining mark, byte for byte")
+        << int(Utf8) << Bytes{"", U8("\u304B\u3099"), U8("か")} << QStringLiteral("か") << int(Both)
+        << QPoint(1, 1) << int(Next) << QPoint(2, 1) << 1 << 1 << false;
+    // か゚ has no kana of its own: its mark stays a character after か.
+    QTest::newRow("UTF-8: か is not が with a combining mark, but is か before ゚")
+        << int(Utf8) << Bytes{"", U8("x\u304B\u3099"), U8("x\u304B\u309A")} << QStringLiteral("xか")
+        << int(None) << QPoint(1, 1) << int(Next) << QPoint(2, 1) << 1 << 1 << false;
+    QTest::newRow("UTF-8: a mark alone is not the mark of a voiced kana")
+        << int(Utf8) << Bytes{"", U8("\u304B\u3099"), U8("\u3099")} << QStringLiteral("\u3099")
+        << int(Both) << QPoint(1, 1) << int(Next) << QPoint(2, 1) << 1 << 1 << false;
+    QTest::newRow("UTF-8: a decomposed voiced hiragana is not katakana")
+        << int(Utf8) << Bytes{"", U8("\u304B\u3099"), ""} << QStringLiteral("ガ") << int(None)
+        << QPoint(1, 1) << int(Next) << none << 0 << 0 << false;
+    QTest::newRow("typed wave dash U+301C finds a Shift-JIS log's 〜")
+        << int(Sjis)
+        << Bytes{"", "10~12",
+                 QByteArray("10\x81\x60"
+                            "12")}
+        << QStringLiteral("10\u301C12") << int(Both) << QPoint(1, 1) << int(Next) << QPoint(2, 1)
+        << 1 << 1 << false;
+
     QTest::newRow("unstorable query finds nothing")
         << int(Sjis) << Bytes{"", "?", "\x80"} << QStringLiteral("€") << int(None) << QPoint(1, 1)
         << int(Next) << none << 0 << 0 << false;
@@ -351,6 +414,17 @@ void FindMatchTest::quickScanAgreesWithFoldingEveryCell_data() {
                                   U8("\U00010428"),
                                   U8("é"),
                                   U8("É"),
+                                  U8("\u301C"),
+                                  U8("\uFF5E"),
+                                  "~",
+                                  U8("\u2212"),
+                                  U8("\uFF0D"),
+                                  "-",
+                                  U8("か"),
+                                  U8("ハ"),
+                                  "\xE3\x82\x99",
+                                  "\xE3\x82\x9A",
+                                  "\xE3\x82",
                               };
 }
 
@@ -373,7 +447,13 @@ void FindMatchTest::quickScanAgreesWithFoldingEveryCell() {
                                  QStringLiteral("９ａ"),
                                  QStringLiteral("😀"),
                                  QStringLiteral("\U00010428"),
-                                 QStringLiteral("É")};
+                                 QStringLiteral("É"),
+                                 QStringLiteral("\u301C"),
+                                 QStringLiteral("\u2212"),
+                                 QStringLiteral("が"),
+                                 QStringLiteral("かか"),
+                                 QStringLiteral("パ\u3099"),
+                                 QStringLiteral("\u309A")};
     std::mt19937 random(20240501);
     QList<QByteArray> cells;
     for (int round = 0; round < 3000; ++round) {

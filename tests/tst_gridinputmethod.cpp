@@ -18,6 +18,11 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+// What the notice says after the characters a Shift-JIS log left out.
+const QString kNotInShiftJis =
+    u"はこのログ（Shift-JIS）に保存できません。\n"
+    u"保存ダイアログの「文字コード」で UTF-8 を選んで保存すると、入力できるようになります"_s;
+
 QByteArray Q(std::string_view bytes) {
     return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
@@ -257,7 +262,7 @@ private slots:
         QTest::addColumn<QString>("notice");
         QTest::newRow("Shift-JIS log")
             << TextEncoding::Cp932 << QByteArray("\x89\xEF\x8B\x63\x82\xCC")
-            << u"「♥」はログに保存できません"_s;
+            << u"「♥」"_s + kNotInShiftJis;
         QTest::newRow("UTF-8 log keeps the heart")
             << TextEncoding::Utf8 << QByteArray("\xE4\xBC\x9A\xE8\xAD\xB0\xE3\x81\xAE\xE2\x99\xA5")
             << QString();

@@ -25,6 +25,11 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+// What the notice says after the characters a Shift-JIS log left out.
+const QString kNotInShiftJis =
+    u"はこのログ（Shift-JIS）に保存できません。\n"
+    u"保存ダイアログの「文字コード」で UTF-8 を選んで保存すると、入力できるようになります"_s;
+
 QString Show(std::string_view bytes) {
     return cp932::ToUnicode(bytes);
 }
@@ -608,10 +613,10 @@ void StringGridTest::typedAndPastedCharactersStored_data() {
         << sjis << Typing::IntoGrid << u"♥"_s << QByteArray("l1") << QString();
     QTest::newRow("Shift-JIS emoji typed into the editor named")
         << sjis << Typing::IntoEditor << u"\U0001F600"_s << QByteArray("l1")
-        << u"「\U0001F600」はログに保存できません"_s;
+        << u"「\U0001F600」"_s + kNotInShiftJis;
     QTest::newRow("Shift-JIS heart, emoji and 𠮷 pasted, each named")
         << sjis << Typing::Paste << u"♥\U0001F600\U00020BB7"_s << QByteArray("l1")
-        << u"「♥」「\U0001F600」「\U00020BB7」はログに保存できません"_s;
+        << u"「♥」「\U0001F600」「\U00020BB7」"_s + kNotInShiftJis;
     QTest::newRow("Shift-JIS kanji pasted")
         << sjis << Typing::Paste << u"会議"_s << QByteArray("l1\x89\xEF\x8B\x63") << QString();
 }

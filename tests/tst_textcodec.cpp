@@ -188,9 +188,12 @@ private slots:
         QTest::newRow("UTF-8 combining voiced mark after ka")
             << kUtf8 << QByteArray("\xE3\x81\x8B\xE3\x82\x99") << 2;
         QTest::newRow("UTF-8 zero width space") << kUtf8 << QByteArray("\xE2\x80\x8B") << 0;
+        // East Asian width A counts as wide, as a Japanese font and a terminal set for
+        // Japanese draw it.
         QTest::newRow("UTF-8 heart, ambiguous, not Shift-JIS")
-            << kUtf8 << QByteArray("\xE2\x99\xA5") << 1;
-        QTest::newRow("UTF-8 Latin letter") << kUtf8 << QByteArray("\xC3\x9F") << 1;
+            << kUtf8 << QByteArray("\xE2\x99\xA5") << 2;
+        QTest::newRow("UTF-8 Latin letter, ambiguous") << kUtf8 << QByteArray("\xC3\x9F") << 2;
+        QTest::newRow("UTF-8 Latin letter, neutral") << kUtf8 << QByteArray("\xC3\xA7") << 1;
         // Full width in a Japanese font, as Shift-JIS stores them in two bytes.
         QTest::newRow("UTF-8 Greek alpha") << kUtf8 << QByteArray("\xCE\xB1") << 2;
         QTest::newRow("UTF-8 white circle") << kUtf8 << QByteArray("\xE2\x97\x8B") << 2;

@@ -188,6 +188,14 @@ void TestTextExport::logFieldsPadToTheLongest_data() {
         << QByteArrayList{U8(QStringLiteral("e\u0301")) + "  ", B("abc")} << utf8;
     QTest::newRow("UTF-8: a byte that starts no character takes one")
         << QByteArrayList{B("\xFFx"), B("abcd")} << QByteArrayList{B("\xFFx  "), B("abcd")} << utf8;
+    // The columns after a text of ambiguous characters and emoji sequences stay in line.
+    QTest::newRow("UTF-8: ♥ and ☎ take two columns, as ★ does")
+        << QByteArrayList{U8(QStringLiteral("♥☎")), U8(QStringLiteral("★abc"))}
+        << QByteArrayList{U8(QStringLiteral("♥☎")) + " ", U8(QStringLiteral("★abc"))} << utf8;
+    QTest::newRow("UTF-8: an emoji with a skin tone and a family take two each")
+        << QByteArrayList{U8(QStringLiteral("👍🏽👨\u200D👩\u200D👧")), B("abcde")}
+        << QByteArrayList{U8(QStringLiteral("👍🏽👨\u200D👩\u200D👧")) + " ", B("abcde")}
+        << utf8;
 }
 
 void TestTextExport::logFieldsPadToTheLongest() {
@@ -287,8 +295,41 @@ void TestTextExport::utf8Columns_data() {
     QTest::newRow("kanji beyond the basic plane") << B("\xF0\xA0\xAE\xB7") << 2;             // 𠮷
     QTest::newRow("emoji") << B("\xF0\x9F\x98\x80") << 2;                                    // 😀
     QTest::newRow("hot beverage, shown as a picture") << B("\xE2\x98\x95") << 2;             // ☕
-    QTest::newRow("heart suit, shown as text") << B("\xE2\x99\xA5") << 1;                    // ♥
-    QTest::newRow("hangul syllable") << B("\xEA\xB0\x80") << 2;                              // 가
+    // East Asian width A: wide in a Japanese font, whether or not Shift-JIS holds it.
+    QTest::newRow("black star") << B("\xE2\x98\x85") << 2;                          // ★
+    QTest::newRow("heart suit") << B("\xE2\x99\xA5") << 2;                          // ♥
+    QTest::newRow("white heart suit") << B("\xE2\x99\xA1") << 2;                    // ♡
+    QTest::newRow("telephone") << B("\xE2\x98\x8E") << 2;                           // ☎
+    QTest::newRow("em dash") << B("\xE2\x80\x94") << 2;                             // —
+    QTest::newRow("double vertical line") << B("\xE2\x80\x96") << 2;                // ‖
+    QTest::newRow("Greek alpha and circled one") << B("\xCE\xB1\xE2\x91\xA0") << 4; // α①
+    QTest::newRow("Latin letter of width N") << B("\xC3\xA7") << 1;                 // ç
+    QTest::newRow("half-width katakana") << B("\xEF\xBD\xB6") << 1;                 // ｶ
+    // An emoji sequence is one picture.
+    QTest::newRow("thumbs up, medium skin tone")
+        << B("\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD") << 2; // 👍🏽
+    QTest::newRow("family, joined") << B("\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9"
+                                         "\xE2\x80\x8D\xF0\x9F\x91\xA7")
+                                    << 2; // 👨‍👩‍👧
+    QTest::newRow("heavy heart with the emoji selector")
+        << B("\xE2\x9D\xA4\xEF\xB8\x8F") << 2;                            // ❤️
+    QTest::newRow("heavy heart alone, narrow") << B("\xE2\x9D\xA4") << 1; // ❤
+    QTest::newRow("flag of two regional indicators")
+        << B("\xF0\x9F\x87\xAF\xF0\x9F\x87\xB5") << 2; // 🇯🇵
+    QTest::newRow("three regional indicators: a flag and one alone")
+        << B("\xF0\x9F\x87\xAF\xF0\x9F\x87\xB5\xF0\x9F\x87\xAF") << 3;
+    QTest::newRow("keycap one") << B("1\xEF\xB8\x8F\xE2\x83\xA3") << 2; // 1️⃣
+    QTest::newRow("rainbow flag") << B("\xF0\x9F\x8F\xB3\xEF\xB8\x8F\xE2\x80\x8D"
+                                       "\xF0\x9F\x8C\x88")
+                                  << 2; // 🏳️‍🌈
+    QTest::newRow("a skin tone after a kanji is a picture of its own")
+        << B("\xE4\xBC\x9A\xF0\x9F\x8F\xBD") << 4; // 会🏽
+    QTest::newRow("a joiner does not join a kanji to an emoji")
+        << B("\xF0\x9F\x98\x80\xE2\x80\x8D\xE4\xBC\x9A") << 4; // 😀 ZWJ 会
+    QTest::newRow("emoji sequences and ASCII between") << B("\xE2\x9D\xA4\xEF\xB8\x8F"
+                                                            "a\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD")
+                                                       << 5;    // ❤️a👍🏽
+    QTest::newRow("hangul syllable") << B("\xEA\xB0\x80") << 2; // 가
     QTest::newRow("e and a combining acute") << B("e\xCC\x81") << 1;
     QTest::newRow("combining voiced mark") << B("\xE3\x81\x8B\xE3\x82\x99") << 2; // が
     QTest::newRow("zero-width joiner") << B("\xE2\x80\x8D") << 0;

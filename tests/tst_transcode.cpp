@@ -42,9 +42,23 @@ void TranscodeTest::convert_data() {
                                 << QByteArray("\xE4\xBC\x9A\xE8\xAD\xB0") << 0;
     QTest::newRow("sjis: half-width katakana ｶﾞ")
         << true << QByteArray("\xB6\xDE") << QByteArray("\xEF\xBD\xB6\xEF\xBE\x9E") << 0;
-    // As the screen shows it: Windows' table reads 0x8160 as the full-width tilde.
-    QTest::newRow("sjis: wave dash")
-        << true << QByteArray("\x81\x60") << QByteArray("\xEF\xBD\x9E") << 0;
+    // Seven characters go in the forms Linux input methods type, not in those Windows'
+    // table reads them as (U+FF5E, U+FF0D, U+2225, U+2015, U+FFE0, U+FFE1, U+FFE2).
+    QTest::newRow("sjis: wave dash as U+301C")
+        << true << QByteArray("10\x81\x60") << QByteArray("10\xE3\x80\x9C") << 0;
+    QTest::newRow("sjis: minus sign as U+2212")
+        << true << QByteArray("\x81\x7C") << QByteArray("\xE2\x88\x92") << 0;
+    QTest::newRow("sjis: double vertical line as U+2016")
+        << true << QByteArray("\x81\x61") << QByteArray("\xE2\x80\x96") << 0;
+    QTest::newRow("sjis: em dash as U+2014")
+        << true << QByteArray("\x81\x5C") << QByteArray("\xE2\x80\x94") << 0;
+    QTest::newRow("sjis: cent, pound and not signs as U+00A2, U+00A3, U+00AC")
+        << true << QByteArray("\x81\x91\x81\x92\x81\xCA") << QByteArray("\xC2\xA2\xC2\xA3\xC2\xAC")
+        << 0;
+    // Their neighbours in the table stay as they are.
+    QTest::newRow("sjis: plus, hyphen and vertical line beside them unchanged")
+        << true << QByteArray("\x81\x7B\x81\x5D\x81\x62")
+        << QByteArray("\xEF\xBC\x8B\xE2\x80\x90\xEF\xBD\x9C") << 0;
     QTest::newRow("sjis: a lone lead byte at the end")
         << true << QByteArray("\x89\xEF\x81") << QByteArray("\xE4\xBC\x9A\xEF\xBF\xBD") << 1;
     QTest::newRow("sjis: a lead byte before a byte no character continues with")
@@ -59,6 +73,10 @@ void TranscodeTest::convert_data() {
                                 << QByteArray("\x89\xEF\x8B\x63") << 0;
     QTest::newRow("utf8: wave dash as Linux input writes it")
         << false << QByteArray("\xE3\x80\x9C") << QByteArray("\x81\x60") << 0;
+    QTest::newRow("utf8: wave dash in Windows' form")
+        << false << QByteArray("\xEF\xBD\x9E") << QByteArray("\x81\x60") << 0;
+    QTest::newRow("utf8: minus sign in either form")
+        << false << QByteArray("\xE2\x88\x92\xEF\xBC\x8D") << QByteArray("\x81\x7C\x81\x7C") << 0;
     QTest::newRow("utf8: ♥ 会 😀 𠮷 — each lacking one a geta mark")
         << false << QByteArray("\xE2\x99\xA5\xE4\xBC\x9A\xF0\x9F\x98\x80\xF0\xA0\xAE\xB7")
         << QByteArray("\x81\xAC\x89\xEF\x81\xAC\x81\xAC") << 3;
@@ -123,6 +141,10 @@ void TranscodeTest::manyAsOneByOne_data() {
     QTest::newRow("sjis: a text holding LF")
         << true << QByteArrayList{"\x89\xEF\n\x8B\x63", "\x89\xEF"}
         << QByteArrayList{"\xE4\xBC\x9A\n\xE8\xAD\xB0", "\xE4\xBC\x9A"} << 0;
+    // A whole block in one conversion takes the same forms as a text alone.
+    QTest::newRow("sjis: wave dash and minus sign")
+        << true << QByteArrayList{"\x81\x60", "x", "\x81\x7C\x89\xEF"}
+        << QByteArrayList{"\xE3\x80\x9C", "x", "\xE2\x88\x92\xE4\xBC\x9A"} << 0;
     QTest::newRow("utf8") << false << QByteArrayList{"\xE4\xBC\x9A", "a b", ""}
                           << QByteArrayList{"\x89\xEF", "a b", ""} << 0;
     // Each byte of a cut sequence is replaced on its own, as UTF-8 decoding counts it.

@@ -24,14 +24,22 @@ constexpr char16_t kReplacementMark = 0xFFFD;
 constexpr int kNoticeMilliseconds = 4000;
 constexpr int kHandOverAfterCommitMilliseconds = 500;
 
-QString LeftOutNotice(const QStringList& characters) {
+QString LeftOutNotice(const QStringList& characters, TextEncoding encoding) {
     QStringList named;
     for (const QString& character : characters) {
         const QString quoted = u'「' + character + u'」';
         if (!named.contains(quoted))
             named << quoted;
     }
-    return named.join(QString()) + QStringLiteral("はログに保存できません");
+    // A UTF-8 log leaves out only broken text (a lone surrogate). What a Shift-JIS log
+    // can't keep, a UTF-8 one can: a new log is Shift-JIS, and the way to one that keeps
+    // ♥ or 😀 is no place a user would look.
+    if (encoding == TextEncoding::Utf8)
+        return named.join(QString()) + QStringLiteral("はログに保存できません");
+    return named.join(QString()) +
+           QStringLiteral("はこのログ（Shift-JIS）に保存できません。\n"
+                          "保存ダイアログの「文字コード」で UTF-8 を選んで保存すると、"
+                          "入力できるようになります");
 }
 
 } // namespace
@@ -235,7 +243,7 @@ void CellEditor::ShowLeftOut(const QStringList& characters) {
         FNoticeTimer->setInterval(kNoticeMilliseconds);
         connect(FNoticeTimer, &QTimer::timeout, FNotice, &QWidget::hide);
     }
-    FNotice->setText(LeftOutNotice(characters));
+    FNotice->setText(LeftOutNotice(characters, FEncoding));
     FNotice->adjustSize();
     FNotice->move(mapToGlobal(QPoint(0, height())));
     FNotice->show();

@@ -13,6 +13,24 @@ namespace {
 constexpr const char* kCodecName = "windows-31j";
 constexpr char16_t kReplacementMark = 0xFFFD;
 
+// Unicode text from Linux (input methods, web pages) writes some characters of the JIS
+// table in the forms of the JIS mapping, which the converter knows only in Microsoft's
+// forms; both stand for the same code, so these go to that code as glibc's CP932 does.
+// Decoding keeps Microsoft's forms: a cell shows what its bytes read back as.
+struct CharForms {
+    char16_t jis;
+    char16_t microsoft;
+};
+constexpr CharForms kJisForms[] = {
+    {0x00A2, 0xFFE0}, // cent sign, 0x8191
+    {0x00A3, 0xFFE1}, // pound sign, 0x8192
+    {0x00AC, 0xFFE2}, // not sign, 0x81CA
+    {0x2014, 0x2015}, // em dash, 0x815C
+    {0x2016, 0x2225}, // double vertical line, 0x8161
+    {0x2212, 0xFF0D}, // minus sign, 0x817C
+    {0x301C, 0xFF5E}, // wave dash, 0x8160
+};
+
 // The converter's table swaps the control codes 0x1A, 0x1C and 0x7F the way IBM's does,
 // while the system code page keeps every byte below 0x80 as itself; bytes it can't
 // decode it turns into a control code or drops. Text with either goes character by
@@ -71,6 +89,31 @@ std::string_view TrimView(std::string_view s) {
     return s.substr(b, e - b);
 }
 
+char16_t MicrosoftForm(char16_t c) {
+    for (const CharForms& forms : kJisForms) {
+        if (c == forms.jis)
+            return forms.microsoft;
+    }
+    return c;
+}
+
+char16_t JisForm(char16_t c) {
+    for (const CharForms& forms : kJisForms) {
+        if (c == forms.microsoft)
+            return forms.jis;
+    }
+    return c;
+}
+
+void ToJisForms(QString& text) {
+    for (QChar& ch : text) {
+        // All of Microsoft's forms lie from U+2015 up; most Japanese text below it is
+        // passed over at one compare.
+        if (ch.unicode() >= 0x2015)
+            ch = QChar(JisForm(ch.unicode()));
+    }
+}
+
 QString ToUnicode(std::string_view bytes) {
     bool ascii = true;
     for (char c : bytes) {
@@ -92,34 +135,11 @@ QString ToUnicode(std::string_view bytes) {
 }
 
 namespace {
-// Unicode text from Linux (input methods, web pages) writes some characters of the JIS
-// table in the forms of the JIS mapping, which the converter knows only in Microsoft's
-// forms; both stand for the same code, so these go to that code as glibc's CP932 does.
-// Decoding keeps Microsoft's forms: a cell shows what its bytes read back as.
-struct CharForms {
-    char16_t jis;
-    char16_t microsoft;
-};
-constexpr CharForms kJisForms[] = {
-    {0x00A2, 0xFFE0}, // cent sign, 0x8191
-    {0x00A3, 0xFFE1}, // pound sign, 0x8192
-    {0x00AC, 0xFFE2}, // not sign, 0x81CA
-    {0x2014, 0x2015}, // em dash, 0x815C
-    {0x2016, 0x2225}, // double vertical line, 0x8161
-    {0x2212, 0xFF0D}, // minus sign, 0x817C
-    {0x301C, 0xFF5E}, // wave dash, 0x8160
-};
 
 QString InMicrosoftForms(QStringView run) {
     QString out = run.toString();
-    for (QChar& ch : out) {
-        for (const CharForms& forms : kJisForms) {
-            if (ch.unicode() == forms.jis) {
-                ch = QChar(forms.microsoft);
-                break;
-            }
-        }
-    }
+    for (QChar& ch : out)
+        ch = QChar(MicrosoftForm(ch.unicode()));
     return out;
 }
 

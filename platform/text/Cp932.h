@@ -80,6 +80,14 @@ QString ToUnicode(std::string_view bytes);
 // Unicode to bytes; std::nullopt when a character has no place in the code page.
 std::optional<std::string> FromUnicode(const QString& text);
 
+// Seven characters of the code page have two Unicode forms: Microsoft's, which the
+// converter decodes them to (U+FF5E for the wave dash 0x8160), and the JIS mapping's,
+// which Linux input methods type (U+301C). Each returns c itself for any other character.
+char16_t MicrosoftForm(char16_t c);
+char16_t JisForm(char16_t c);
+// Every character of text in its JIS form.
+void ToJisForms(QString& text);
+
 // The characters of text that the code page holds, in their order. Each one it can't
 // hold (a character beyond the Basic Multilingual Plane whole) is added to leftOut.
 QString Storable(const QString& text, QStringList& leftOut);

@@ -2,7 +2,9 @@
 
 #include "platform/memory/HugePages.h"
 #include "platform/text/Cp932.h"
+#include "platform/text/EastAsianWidth.h"
 #include "platform/text/Utf8.h"
+#include "platform/text/Utf8Columns.h"
 
 #include <QStringDecoder>
 #include <algorithm>
@@ -89,47 +91,6 @@ QString StorableUtf8(const QString& text, QStringList& leftOut) {
 }
 
 // ---- widths -------------------------------------------------------------------------
-
-struct Range {
-    char32_t first;
-    char32_t last;
-};
-
-// Wide and full-width characters (Unicode's East Asian Width W and F) and the emoji
-// shown as pictures by default, in order.
-constexpr Range kWide[] = {
-    {0x1100, 0x115F},   {0x231A, 0x231B},   {0x2329, 0x232A},   {0x23E9, 0x23EC},
-    {0x23F0, 0x23F0},   {0x23F3, 0x23F3},   {0x25FD, 0x25FE},   {0x2614, 0x2615},
-    {0x2648, 0x2653},   {0x267F, 0x267F},   {0x2693, 0x2693},   {0x26A1, 0x26A1},
-    {0x26AA, 0x26AB},   {0x26BD, 0x26BE},   {0x26C4, 0x26C5},   {0x26CE, 0x26CE},
-    {0x26D4, 0x26D4},   {0x26EA, 0x26EA},   {0x26F2, 0x26F3},   {0x26F5, 0x26F5},
-    {0x26FA, 0x26FA},   {0x26FD, 0x26FD},   {0x2705, 0x2705},   {0x270A, 0x270B},
-    {0x2728, 0x2728},   {0x274C, 0x274C},   {0x274E, 0x274E},   {0x2753, 0x2755},
-    {0x2757, 0x2757},   {0x2795, 0x2797},   {0x27B0, 0x27B0},   {0x27BF, 0x27BF},
-    {0x2B1B, 0x2B1C},   {0x2B50, 0x2B50},   {0x2B55, 0x2B55},   {0x2E80, 0x303E},
-    {0x3041, 0x33FF},   {0x3400, 0x4DBF},   {0x4E00, 0x9FFF},   {0xA000, 0xA4CF},
-    {0xA960, 0xA97F},   {0xAC00, 0xD7A3},   {0xF900, 0xFAFF},   {0xFE10, 0xFE19},
-    {0xFE30, 0xFE6F},   {0xFF00, 0xFF60},   {0xFFE0, 0xFFE6},   {0x16FE0, 0x16FE4},
-    {0x16FF0, 0x16FF1}, {0x17000, 0x18D08}, {0x1AFF0, 0x1B2FF}, {0x1F004, 0x1F004},
-    {0x1F0CF, 0x1F0CF}, {0x1F18E, 0x1F18E}, {0x1F191, 0x1F19A}, {0x1F200, 0x1F202},
-    {0x1F210, 0x1F23B}, {0x1F240, 0x1F248}, {0x1F250, 0x1F251}, {0x1F260, 0x1F265},
-    {0x1F300, 0x1F320}, {0x1F32D, 0x1F335}, {0x1F337, 0x1F37C}, {0x1F37E, 0x1F393},
-    {0x1F3A0, 0x1F3CA}, {0x1F3CF, 0x1F3D3}, {0x1F3E0, 0x1F3F0}, {0x1F3F4, 0x1F3F4},
-    {0x1F3F8, 0x1F43E}, {0x1F440, 0x1F440}, {0x1F442, 0x1F4FC}, {0x1F4FF, 0x1F53D},
-    {0x1F54B, 0x1F54E}, {0x1F550, 0x1F567}, {0x1F57A, 0x1F57A}, {0x1F595, 0x1F596},
-    {0x1F5A4, 0x1F5A4}, {0x1F5FB, 0x1F64F}, {0x1F680, 0x1F6C5}, {0x1F6CC, 0x1F6CC},
-    {0x1F6D0, 0x1F6D2}, {0x1F6D5, 0x1F6D7}, {0x1F6DC, 0x1F6DF}, {0x1F6EB, 0x1F6EC},
-    {0x1F6F4, 0x1F6FC}, {0x1F7E0, 0x1F7EB}, {0x1F7F0, 0x1F7F0}, {0x1F90C, 0x1F93A},
-    {0x1F93C, 0x1F945}, {0x1F947, 0x1F9FF}, {0x1FA70, 0x1FAFF}, {0x20000, 0x2FFFD},
-    {0x30000, 0x3FFFD},
-};
-
-bool IsWide(char32_t c) {
-    const auto* end = std::end(kWide);
-    const auto* it = std::lower_bound(std::begin(kWide), end, c,
-                                      [](const Range& r, char32_t v) { return r.last < v; });
-    return it != end && it->first <= c;
-}
 
 // The characters of the Basic Multilingual Plane that Shift-JIS stores in two bytes,
 // read once from the code page's converter: every double-byte code decoded.
@@ -227,40 +188,15 @@ int CharColumns(char32_t c) {
         return 1;
     if (DoubleBytes().Holds(c))
         return 2;
-    if (c != 0xAD) {
-        switch (QChar::category(c)) {
-        case QChar::Mark_NonSpacing:
-        case QChar::Mark_Enclosing:
-        case QChar::Other_Format:
-            return 0;
-        default:
-            break;
-        }
-    }
-    return IsWide(c) ? 2 : 1;
+    if (eastasian::IsZeroWidth(c))
+        return 0;
+    return eastasian::WidthOf(c) == EastAsianWidth::Wide ? 2 : 1;
 }
 
 size_t DisplayColumns(std::string_view bytes, TextEncoding encoding) {
     if (encoding == TextEncoding::Cp932)
         return bytes.size();
-    size_t columns = 0;
-    const size_t n = bytes.size();
-    for (size_t i = 0; i < n;) {
-        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
-            ++columns;
-            ++i;
-            continue;
-        }
-        const size_t length = utf8::SequenceLength(bytes, i);
-        if (length == 0) {
-            ++columns; // shown as one replacement mark
-            ++i;
-            continue;
-        }
-        columns += static_cast<size_t>(CharColumns(utf8::Decode(bytes, i, length)));
-        i += length;
-    }
-    return columns;
+    return Utf8Columns(bytes);
 }
 
 } // namespace textcodec

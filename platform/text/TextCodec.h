@@ -47,10 +47,10 @@ size_t CharLength(std::string_view bytes, size_t pos, TextEncoding encoding);
 // rest, half-width katakana among them.
 int CharColumns(char32_t c);
 
-// Columns the text takes on screen, for lining texts up in columns: in Shift-JIS its
-// bytes (a double-byte character is two columns, a single byte one); in UTF-8 the sum
-// of CharColumns, a byte that is no character one column. A text the two encodings both
-// hold takes as many columns in either.
+// Columns the text takes in a plain-text file shown in a Japanese font, for lining texts
+// up in columns: in Shift-JIS its bytes (a double-byte character is two columns, a
+// single byte one); in UTF-8 as Utf8Columns counts them (East Asian width, an emoji
+// sequence two). A text the two encodings both hold takes as many columns in either.
 size_t DisplayColumns(std::string_view bytes, TextEncoding encoding);
 
 } // namespace textcodec
