@@ -54,6 +54,15 @@ QString CopiesMerged(int copies, const MergeCounts& c, const QStringList& skippe
     return text;
 }
 
+QString FileReadAgain() {
+    return QStringLiteral("他のプログラムによる変更を読み込みました（ファイルを開き直しました）");
+}
+
+QString FileStillChanging() {
+    return QStringLiteral("ログのファイルが他のプログラムによって書き込まれている最中です。少し"
+                          "待ってから、もう一度保存してください。");
+}
+
 QString LogFileGone() {
     return QStringLiteral(
         "ログのファイルが移動または削除されました。ログはこのまま残り、次の保存でファイルを"

@@ -27,6 +27,10 @@ QString ChangesReadIn(const MergeCounts& counts);
 QString ChangesMerged(const MergeCounts& counts);
 // Conflict copies merged; skipped names those that could not be read as logs.
 QString CopiesMerged(int copies, const MergeCounts& counts, const QStringList& skipped);
+// The file taken in whole, as an open reads it (it came in the other encoding).
+QString FileReadAgain();
+// A save found the file still being written.
+QString FileStillChanging();
 // The log's file is gone from its place.
 QString LogFileGone();
 // The question about conflict copies found beside the log (their file names).

@@ -12,9 +12,11 @@
 #include "editing/RowOps.h"
 #include "merge/RowMerge.h"
 #include "platform/Application.h"
+#include "platform/Errors.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/grid/CellTable.h"
 #include "platform/grid/StringGrid.h"
+#include "platform/text/Cp932.h"
 #include "platform/text/TextCodec.h"
 #include "platform/widgets/MenuItem.h"
 #include "platform/widgets/NoteBar.h"
@@ -37,6 +39,8 @@ namespace {
 
 // How many marked rows a note names by number.
 constexpr size_t kRowsNamed = 5;
+// How often a save reads a file that changes while it is read before giving up.
+constexpr int kReadsBeforeSave = 5;
 
 // A stamp's place in time for ordering rows added on both sides; none for a row whose
 // Date cell is no stamp (empty, a blank, a word).
@@ -189,23 +193,30 @@ void TFmMein::FollowLogFile() {
 
 bool TFmMein::TakeInFileChange(bool beforeSave) {
     fileread::WholeFile file;
-    try {
-        file = fileread::ReadWhole(FLogPath);
-    } catch (const std::exception& error) {
-        if (beforeSave)
-            throw;
-        // Told once, as an open tells it; the log stays as it is.
-        if (!FSaidUnreadable)
-            application::HandleException(error);
-        FSaidUnreadable = true;
-        return false;
+    // A file still being written is read again once it is quiet; a save, which can't
+    // wait for that, reads it a few times and then says so.
+    for (int attempt = 1;; ++attempt) {
+        try {
+            file = fileread::ReadWhole(FLogPath);
+        } catch (const std::exception& error) {
+            if (beforeSave)
+                throw;
+            // Told once, as an open tells it; the log stays as it is.
+            if (!FSaidUnreadable)
+                application::HandleException(error);
+            FSaidUnreadable = true;
+            return false;
+        }
+        if (posixfile::IdentityAt(FLogPath).SameFile(file.identity))
+            break;
+        if (!beforeSave) {
+            FLogWatch->Retry();
+            return false;
+        }
+        if (attempt == kReadsBeforeSave)
+            throw Exception(cp932::Bytes(notices::FileStillChanging()));
     }
     FSaidUnreadable = false;
-    // A file still being written is read again once it is quiet.
-    if (!posixfile::IdentityAt(FLogPath).SameFile(file.identity)) {
-        FLogWatch->Retry();
-        return false;
-    }
     FileRows theirs = ReadRows(std::string_view(file.bytes.Data(), file.bytes.Size()));
     file.bytes.Release();
 
@@ -217,7 +228,7 @@ bool TFmMein::TakeInFileChange(bool beforeSave) {
             // open of it would.
             FOpenEncoding.reset();
             OpenNamedLog(FLogPath);
-            NoteBar1->Say(notices::ChangesReadIn({}));
+            NoteBar1->Say(notices::FileReadAgain());
             return true;
         }
         transcode::Replaced replaced;
