@@ -16,7 +16,8 @@ namespace merge {
 // pairs once.
 std::vector<int> PairChanges(std::span<const RowKey> olds, std::span<const RowKey> news);
 
-// Columns where the two rows hold the same non-empty cell.
-int SharedCells(const RowKey& a, const RowKey& b);
+// How alike two rows are: the non-empty cells they share, a text or memo counting more
+// than a stamp; 0 when they share none.
+int Likeness(const RowKey& a, const RowKey& b);
 
 } // namespace merge

@@ -2,7 +2,36 @@
 #include "merge/SequenceAlign.h"
 #include "merge/ThreeWayStretch.h"
 
+#include <unordered_map>
+
 namespace merge {
+
+namespace {
+
+// Rows mine and theirs each brought into a different stretch, alike byte for byte: kept
+// once, where mine has it. Marks the rows of each side that the other side holds.
+void FindHeldElsewhere(const std::vector<StretchMerge>& stretches, const Sides& sides,
+                       std::vector<bool>& mineHeld, std::vector<bool>& theirsHeld) {
+    std::vector<int> mineRows;
+    std::vector<int> theirsRows;
+    for (const StretchMerge& stretch : stretches)
+        stretch.Unmatched(mineRows, theirsRows);
+    if (mineRows.empty() || theirsRows.empty())
+        return;
+    std::unordered_multimap<uint64_t, int> open;
+    for (int t : theirsRows)
+        open.emplace(sides.theirsHashes[static_cast<size_t>(t)], t);
+    for (int j : mineRows) {
+        const auto found = open.find(sides.mineHashes[static_cast<size_t>(j)]);
+        if (found == open.end())
+            continue;
+        mineHeld[static_cast<size_t>(j)] = true;
+        theirsHeld[static_cast<size_t>(found->second)] = true;
+        open.erase(found);
+    }
+}
+
+} // namespace
 
 MergeResult Merge3(const std::vector<RowKey>& base, Rows mine, Rows theirs, const StampKey& stamp) {
     const Sides sides(mine, theirs, stamp);
@@ -11,9 +40,8 @@ MergeResult Merge3(const std::vector<RowKey>& base, Rows mine, Rows theirs, cons
     const std::vector<int> inTheirs = Align(baseHashes, sides.theirsHashes);
     const BaseRows baseRows{base, inMine, inTheirs};
 
-    MergeResult result;
-    result.rows.reserve(static_cast<size_t>(std::max(mine.count, theirs.count)));
-    // Rows all three still hold split the logs into stretches merged one by one.
+    // Rows all three still hold split the logs into stretches, each merged on its own.
+    std::vector<StretchMerge> stretches;
     Stretch next{0, 0, 0, 0, 0, 0};
     const int baseCount = static_cast<int>(base.size());
     for (int i = 0; i <= baseCount; ++i) {
@@ -24,13 +52,27 @@ MergeResult Merge3(const std::vector<RowKey>& base, Rows mine, Rows theirs, cons
         next.mine1 = end ? mine.count : inMine[static_cast<size_t>(i)];
         next.theirs1 = end ? theirs.count : inTheirs[static_cast<size_t>(i)];
         if (next.base1 > next.base0 || next.mine1 > next.mine0 || next.theirs1 > next.theirs0)
-            MergeStretch(next, baseRows, sides, result);
-        if (!end) {
-            result.rows.push_back(FromMine(next.mine1));
-            next = {i + 1,           i + 1, next.mine1 + 1, next.mine1 + 1, next.theirs1 + 1,
-                    next.theirs1 + 1};
-        }
+            stretches.emplace_back(next, baseRows, sides);
+        next = {i + 1, i + 1, next.mine1 + 1, next.mine1 + 1, next.theirs1 + 1, next.theirs1 + 1};
     }
+    std::vector<bool> mineHeld(static_cast<size_t>(mine.count));
+    std::vector<bool> theirsHeld(static_cast<size_t>(theirs.count));
+    FindHeldElsewhere(stretches, sides, mineHeld, theirsHeld);
+
+    MergeResult result;
+    result.rows.reserve(static_cast<size_t>(std::max(mine.count, theirs.count)));
+    // Between stretches, every base row is one all three hold.
+    int stable = 0;
+    const auto keepStable = [&](int upTo) {
+        for (; stable < upTo; ++stable)
+            result.rows.push_back(FromMine(inMine[static_cast<size_t>(stable)]));
+    };
+    for (const StretchMerge& stretch : stretches) {
+        keepStable(stretch.Span().base0);
+        stretch.Merge(mineHeld, theirsHeld, result);
+        stable = stretch.Span().base1;
+    }
+    keepStable(baseCount);
     Tally(result, sides);
     return result;
 }
