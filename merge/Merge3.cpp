@@ -1,3 +1,4 @@
+#include "merge/BothAtOnce.h"
 #include "merge/MergeSides.h"
 #include "merge/SequenceAlign.h"
 #include "merge/ThreeWayStretch.h"
@@ -20,9 +21,9 @@ void FindHeldElsewhere(const std::vector<StretchMerge>& stretches, const Sides& 
         return;
     std::unordered_multimap<uint64_t, int> open;
     for (int t : theirsRows)
-        open.emplace(sides.theirsHashes[static_cast<size_t>(t)], t);
+        open.emplace(sides.theirsKeys[static_cast<size_t>(t)].row, t);
     for (int j : mineRows) {
-        const auto found = open.find(sides.mineHashes[static_cast<size_t>(j)]);
+        const auto found = open.find(sides.mineKeys[static_cast<size_t>(j)].row);
         if (found == open.end())
             continue;
         mineHeld[static_cast<size_t>(j)] = true;
@@ -35,9 +36,10 @@ void FindHeldElsewhere(const std::vector<StretchMerge>& stretches, const Sides& 
 
 MergeResult Merge3(const std::vector<RowKey>& base, Rows mine, Rows theirs, const StampKey& stamp) {
     const Sides sides(mine, theirs, stamp);
-    const std::vector<uint64_t> baseHashes = RowHashes(base);
-    const std::vector<int> inMine = Align(baseHashes, sides.mineHashes);
-    const std::vector<int> inTheirs = Align(baseHashes, sides.theirsHashes);
+    std::vector<int> inMine;
+    std::vector<int> inTheirs;
+    BothAtOnce([&] { inMine = Align(base, sides.mineKeys); },
+               [&] { inTheirs = Align(base, sides.theirsKeys); });
     const BaseRows baseRows{base, inMine, inTheirs};
 
     // Rows all three still hold split the logs into stretches, each merged on its own.

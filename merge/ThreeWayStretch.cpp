@@ -105,8 +105,9 @@ StretchMerge::StretchMerge(const Stretch& stretch, const BaseRows& base, const S
     : S(stretch), Base(base), Rows(sides),
       Mine(ViewOf(base.inMine, S.base0, S.base1, S.mine0, S.mine1)),
       Theirs(ViewOf(base.inTheirs, S.base0, S.base1, S.theirs0, S.theirs1)) {
-    const bool sameOnBoth = std::ranges::equal(Part(sides.mineHashes, S.mine0, S.mine1),
-                                               Part(sides.theirsHashes, S.theirs0, S.theirs1));
+    const bool sameOnBoth = std::ranges::equal(Part(sides.mineKeys, S.mine0, S.mine1),
+                                               Part(sides.theirsKeys, S.theirs0, S.theirs1), {},
+                                               &RowKey::row, &RowKey::row);
     if (sameOnBoth) {
         How = Kind::SameOnBoth;
     } else if (Unchanged(Theirs.fromBase, Theirs.toBase.size())) {
@@ -124,8 +125,8 @@ StretchMerge::StretchMerge(const Stretch& stretch, const BaseRows& base, const S
         for (size_t t = 0; t < theirsNew.size(); ++t)
             theirsNew[t] = Theirs.toBase[t] < 0;
         MineSame =
-            EqualRows(sides.MineHashes(S.mine0, S.mine1 - S.mine0),
-                      sides.TheirsHashes(S.theirs0, S.theirs1 - S.theirs0), mineNew, theirsNew);
+            EqualRows(sides.MineKeys(S.mine0, S.mine1 - S.mine0),
+                      sides.TheirsKeys(S.theirs0, S.theirs1 - S.theirs0), mineNew, theirsNew);
         TheirsSame = Inverse(MineSame, theirsNew.size());
     }
 }
