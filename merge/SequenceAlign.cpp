@@ -82,35 +82,38 @@ private:
         }
     }
 
+    // Steps along both while their rows agree; where they part, resync(i, j) moves on to
+    // where they agree again, or returns false to stop there.
+    template <class Resync> void Walk(int& i, int& j, const Range& r, Resync resync) {
+        while (i < r.a1 && j < r.b1) {
+            if (A[i].row == B[j].row)
+                Match(i++, j++);
+            else if (!resync(i, j))
+                return;
+        }
+    }
+
     // Two versions of one log share long runs of rows: follows them, and where they part
     // looks a short way ahead on both sides for the next run of kRun equal rows. The
     // parts between are left in pending for the anchored passes, as is the rest of the
     // range from where no run is found nearby (rows moved far, blocks reordered). This
     // settles a log with scattered changes in one pass, without a table of all its rows.
-    void Follow(Range r, std::vector<Range>& pending) {
+    void Follow(const Range& r, std::vector<Range>& pending) {
         int i = r.a0;
         int j = r.b0;
-        while (i < r.a1 && j < r.b1) {
-            if (A[i].row == B[j].row) {
-                Match(i++, j++);
-                continue;
-            }
-            bool found = false;
-            for (int d = 1; d <= 2 * kReach && !found; ++d) {
+        Walk(i, j, r, [&](int& at, int& bt) {
+            for (int d = 1; d <= 2 * kReach; ++d) {
                 for (int di = std::max(0, d - kReach); di <= std::min(d, kReach); ++di) {
-                    const int dj = d - di;
-                    if (RunAt(i + di, j + dj, r)) {
-                        pending.push_back({i, i + di, j, j + dj});
-                        i += di;
-                        j += dj;
-                        found = true;
-                        break;
+                    if (RunAt(at + di, bt + d - di, r)) {
+                        pending.push_back({at, at + di, bt, bt + d - di});
+                        at += di;
+                        bt += d - di;
+                        return true;
                     }
                 }
             }
-            if (!found)
-                break;
-        }
+            return false;
+        });
         pending.push_back({i, r.a1, j, r.b1});
     }
 
@@ -195,33 +198,26 @@ private:
         }
     }
 
-    // For large gaps of repeated rows: step along both, and where they differ skip the
-    // fewer rows of either side that bring them together again within a short reach.
+    // For large gaps of repeated rows: where they part, skip the fewer rows of either side
+    // that bring them together again within a short reach, or step past one row of each.
     void LookAhead(const Range& r) {
         int i = r.a0;
         int j = r.b0;
-        while (i < r.a1 && j < r.b1) {
-            if (A[i].row == B[j].row) {
-                Match(i++, j++);
-                continue;
+        Walk(i, j, r, [&](int& at, int& bt) {
+            for (int d = 1; d <= kLookAhead; ++d) {
+                if (bt + d < r.b1 && B[bt + d].row == A[at].row) {
+                    bt += d;
+                    return true;
+                }
+                if (at + d < r.a1 && A[at + d].row == B[bt].row) {
+                    at += d;
+                    return true;
+                }
             }
-            int skipA = 0;
-            int skipB = 0;
-            for (int d = 1; d <= kLookAhead && !skipA && !skipB; ++d) {
-                if (j + d < r.b1 && B[j + d].row == A[i].row)
-                    skipB = d;
-                else if (i + d < r.a1 && A[i + d].row == B[j].row)
-                    skipA = d;
-            }
-            if (skipB) {
-                j += skipB;
-            } else if (skipA) {
-                i += skipA;
-            } else {
-                ++i;
-                ++j;
-            }
-        }
+            ++at;
+            ++bt;
+            return true;
+        });
     }
 
     std::span<const RowKey> A;
