@@ -47,4 +47,34 @@ std::vector<int> PairChanges(std::span<const RowKey> olds, std::span<const RowKe
     return became;
 }
 
+void PairThroughOther(std::span<const RowKey> otherKeys, const std::vector<int>& otherBecame,
+                      std::span<const RowKey> news, const std::vector<bool>& newsOpen,
+                      std::vector<int>& became) {
+    std::vector<bool> taken(news.size());
+    for (int to : became) {
+        if (to >= 0)
+            taken[static_cast<size_t>(to)] = true;
+    }
+    size_t next = 0;
+    for (size_t i = 0; i < became.size() && next < news.size(); ++i) {
+        if (became[i] >= 0 || otherBecame[i] < 0)
+            continue;
+        const RowKey& version = otherKeys[static_cast<size_t>(otherBecame[i])];
+        int best = 0;
+        for (size_t j = next; j < news.size() && j < next + kReach; ++j) {
+            if (!newsOpen[j] || taken[j])
+                continue;
+            const int likeness = Likeness(version, news[j]);
+            if (likeness > best) {
+                best = likeness;
+                became[i] = static_cast<int>(j);
+            }
+        }
+        if (became[i] >= 0) {
+            taken[static_cast<size_t>(became[i])] = true;
+            next = static_cast<size_t>(became[i]) + 1;
+        }
+    }
+}
+
 } // namespace merge

@@ -58,34 +58,6 @@ std::vector<int> Changes(std::span<const RowKey> baseKeys, const std::vector<boo
     return became;
 }
 
-// For base rows one side changed (otherBecame) and this side took away without a row it
-// became: this side's most alike open row, by likeness to the other side's version.
-void PairThroughOther(std::span<const RowKey> otherKeys, const std::vector<int>& otherBecame,
-                      std::span<const RowKey> sideKeys, const std::vector<bool>& sideOpen,
-                      std::vector<int>& became) {
-    std::vector<bool> taken(sideOpen.size());
-    for (int to : became) {
-        if (to >= 0)
-            taken[At(to)] = true;
-    }
-    for (size_t i = 0; i < became.size(); ++i) {
-        if (became[i] >= 0 || otherBecame[i] < 0)
-            continue;
-        int best = 0;
-        for (size_t j = 0; j < sideOpen.size(); ++j) {
-            if (!sideOpen[j] || taken[j])
-                continue;
-            const int likeness = Likeness(otherKeys[At(otherBecame[i])], sideKeys[j]);
-            if (likeness > best) {
-                best = likeness;
-                became[i] = static_cast<int>(j);
-            }
-        }
-        if (became[i] >= 0)
-            taken[At(became[i])] = true;
-    }
-}
-
 } // namespace
 
 StretchMerge::SideView StretchMerge::ViewOf(const std::vector<int>& inSide, int base0, int base1,
