@@ -1,9 +1,8 @@
 #include "merge/BothAtOnce.h"
+#include "merge/EqualRows.h"
 #include "merge/MergeSides.h"
 #include "merge/SequenceAlign.h"
 #include "merge/ThreeWayStretch.h"
-
-#include <unordered_map>
 
 namespace merge {
 
@@ -13,22 +12,17 @@ namespace {
 // once, where mine has it. Marks the rows of each side that the other side holds.
 void FindHeldElsewhere(const std::vector<StretchMerge>& stretches, const Sides& sides,
                        std::vector<bool>& mineHeld, std::vector<bool>& theirsHeld) {
-    std::vector<int> mineRows;
-    std::vector<int> theirsRows;
+    std::vector<bool> mineOpen(sides.mineKeys.size());
+    std::vector<bool> theirsOpen(sides.theirsKeys.size());
     for (const StretchMerge& stretch : stretches)
-        stretch.Unmatched(mineRows, theirsRows);
-    if (mineRows.empty() || theirsRows.empty())
-        return;
-    std::unordered_multimap<uint64_t, int> open;
-    for (int t : theirsRows)
-        open.emplace(sides.theirsKeys[static_cast<size_t>(t)].row, t);
-    for (int j : mineRows) {
-        const auto found = open.find(sides.mineKeys[static_cast<size_t>(j)].row);
-        if (found == open.end())
-            continue;
-        mineHeld[static_cast<size_t>(j)] = true;
-        theirsHeld[static_cast<size_t>(found->second)] = true;
-        open.erase(found);
+        stretch.MarkUnmatched(mineOpen, theirsOpen);
+    std::vector<int> mineTo(sides.mineKeys.size(), -1);
+    PairLeftovers(sides.mineKeys, sides.theirsKeys, mineOpen, theirsOpen, mineTo);
+    for (size_t j = 0; j < mineTo.size(); ++j) {
+        if (mineTo[j] >= 0) {
+            mineHeld[j] = true;
+            theirsHeld[static_cast<size_t>(mineTo[j])] = true;
+        }
     }
 }
 

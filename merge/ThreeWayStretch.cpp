@@ -103,16 +103,16 @@ StretchMerge::StretchMerge(const Stretch& stretch, const BaseRows& base, const S
     }
 }
 
-void StretchMerge::Unmatched(std::vector<int>& mineRows, std::vector<int>& theirsRows) const {
+void StretchMerge::MarkUnmatched(std::vector<bool>& mineRows, std::vector<bool>& theirsRows) const {
     if (How == Kind::SameOnBoth)
         return;
     for (size_t j = 0; j < Mine.toBase.size(); ++j) {
         if (Mine.toBase[j] < 0 && (How != Kind::Both || MineSame[j] < 0))
-            mineRows.push_back(S.mine0 + static_cast<int>(j));
+            mineRows[At(S.mine0) + j] = true;
     }
     for (size_t t = 0; t < Theirs.toBase.size(); ++t) {
         if (Theirs.toBase[t] < 0 && (How != Kind::Both || TheirsSame[t] < 0))
-            theirsRows.push_back(S.theirs0 + static_cast<int>(t));
+            theirsRows[At(S.theirs0) + t] = true;
     }
 }
 

@@ -28,10 +28,9 @@ public:
 
     const Stretch& Span() const { return S; }
 
-    // The rows each side brought here that the other side holds nowhere in this stretch
-    // (indices of mine and of theirs): a row both sides added, each in another stretch,
-    // is kept once all the same.
-    void Unmatched(std::vector<int>& mineRows, std::vector<int>& theirsRows) const;
+    // Marks the rows each side brought here that the other side holds nowhere in this
+    // stretch: a row both sides added, each in another stretch, is kept once all the same.
+    void MarkUnmatched(std::vector<bool>& mineRows, std::vector<bool>& theirsRows) const;
 
     // Adds the stretch's merged rows to result.rows and what theirs brought to its counts.
     // mineHeld/theirsHeld: rows of mine/theirs that the other side holds in another stretch.
