@@ -15,6 +15,17 @@ namespace {
 
 const QStringList kBase = {"9:00|a|", "9:10|b|", "9:20|c|"};
 
+// The three-way merge of logs written as text: its rows as text and its counts.
+std::pair<QStringList, QString> Merged(const QStringList& base, const QStringList& mine,
+                                       const QStringList& theirs) {
+    const CellTable baseTable = TableOf(base);
+    const CellTable mineTable = TableOf(mine);
+    const CellTable theirsTable = TableOf(theirs);
+    const merge::MergeResult result = merge::Merge3(
+        merge::KeysOf(RowsOf(baseTable)), RowsOf(mineTable), RowsOf(theirsTable), StampKey());
+    return {Rendered(result, RowsOf(mineTable), RowsOf(theirsTable)), Counts(result)};
+}
+
 } // namespace
 
 class RowMergeTest : public QObject {
@@ -194,13 +205,9 @@ private slots:
         QFETCH(QStringList, theirs);
         QFETCH(QStringList, merged);
         QFETCH(QString, counts);
-        const CellTable baseTable = TableOf(base);
-        const CellTable mineTable = TableOf(mine);
-        const CellTable theirsTable = TableOf(theirs);
-        const merge::MergeResult result = merge::Merge3(
-            merge::KeysOf(RowsOf(baseTable)), RowsOf(mineTable), RowsOf(theirsTable), StampKey());
-        QCOMPARE(Rendered(result, RowsOf(mineTable), RowsOf(theirsTable)), merged);
-        QCOMPARE(Counts(result), counts);
+        const auto [rows, counted] = Merged(base, mine, theirs);
+        QCOMPARE(rows, merged);
+        QCOMPARE(counted, counts);
     }
 
     // Only the rows named take part: a side may be a stretch of a larger grid.
@@ -253,13 +260,9 @@ private slots:
         merged.removeAt(700);
         merged << QStringLiteral("50:00|theirs 1|") << QStringLiteral("50:01|theirs 2|");
 
-        const CellTable baseTable = TableOf(base);
-        const CellTable mineTable = TableOf(mine);
-        const CellTable theirsTable = TableOf(theirs);
-        const merge::MergeResult result = merge::Merge3(
-            merge::KeysOf(RowsOf(baseTable)), RowsOf(mineTable), RowsOf(theirsTable), StampKey());
-        QCOMPARE(Rendered(result, RowsOf(mineTable), RowsOf(theirsTable)), merged);
-        QCOMPARE(Counts(result), QStringLiteral("added 2 changed 1 deleted 1 conflicts 0 back 0"));
+        const auto [rows, counts] = Merged(base, mine, theirs);
+        QCOMPARE(rows, merged);
+        QCOMPARE(counts, QStringLiteral("added 2 changed 1 deleted 1 conflicts 0 back 0"));
     }
 
     // One row repeated all through: no row is unique to anchor on.
@@ -267,14 +270,9 @@ private slots:
         const QStringList base(100000, QStringLiteral("|x|"));
         const QStringList mine = base + QStringList{QStringLiteral("|y|")};
         const QStringList theirs = base.mid(10);
-        const CellTable baseTable = TableOf(base);
-        const CellTable mineTable = TableOf(mine);
-        const CellTable theirsTable = TableOf(theirs);
-        const merge::MergeResult result = merge::Merge3(
-            merge::KeysOf(RowsOf(baseTable)), RowsOf(mineTable), RowsOf(theirsTable), StampKey());
-        QCOMPARE(Rendered(result, RowsOf(mineTable), RowsOf(theirsTable)),
-                 theirs + QStringList{QStringLiteral("|y|")});
-        QCOMPARE(Counts(result), QStringLiteral("added 0 changed 0 deleted 10 conflicts 0 back 0"));
+        const auto [rows, counts] = Merged(base, mine, theirs);
+        QCOMPARE(rows, theirs + QStringList{QStringLiteral("|y|")});
+        QCOMPARE(counts, QStringLiteral("added 0 changed 0 deleted 10 conflicts 0 back 0"));
     }
 
     void keysTellCellsApart_data() {
