@@ -25,6 +25,10 @@
 //                                           file dialogs opened and cancelled (always
 //                                           Qt's own; QT_QPA_PLATFORMTHEME=gtk3 only
 //                                           gives them a GNOME desktop's icons and style)
+//   quill_bench merge <file> [repeats]      two versions of the log, each with 1,000 rows
+//                                           changed (edits, deletions, appends), merged
+//                                           three-way beside the open of the same log, and
+//                                           the peak memory the merge added
 //   quill_bench recovery <file> [<state>]   the recovery record on it: bytes written per
 //                                           cell edit and per new entry, the state
 //                                           folder's size, typing and new entry with and
@@ -37,8 +41,11 @@
 
 #include "app/Unmein.h"
 #include "find/FindBar.h"
+#include "merge/RowMerge.h"
 #include "platform/Application.h"
+#include "platform/DateTime.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/grid/CellTable.h"
 #include "platform/grid/StringGrid.h"
 #include "platform/widgets/MenuItem.h"
 #include "platform/widgets/ToolBar.h"
@@ -62,6 +69,7 @@
 #include <cstdlib>
 #include <functional>
 #include <malloc.h>
+#include <random>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -327,16 +335,22 @@ int Peak(int argc, char** argv) {
     return 0;
 }
 
-// The resident size in KB, as the system reports it for the process.
-long ResidentKb() {
+// A size in KB the system reports for the process ("VmRSS:", "VmHWM:").
+long StatusKb(const char* field) {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         Fail(QStringLiteral("can't read /proc/self/status"));
+    const QByteArray name(field);
     for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
+        if (line.startsWith(name))
+            return line.mid(name.size()).trimmed().split(' ').first().toLong();
     }
-    Fail(QStringLiteral("no VmRSS in /proc/self/status"));
+    Fail(QStringLiteral("no %1 in /proc/self/status").arg(QString::fromLatin1(name)));
+}
+
+// The resident size in KB.
+long ResidentKb() {
+    return StatusKb("VmRSS:");
 }
 
 // Runs rounds of round, reporting the resident size after the 10th, every 50th and the
@@ -795,6 +809,133 @@ int Recovery(int argc, char** argv) {
     return 0;
 }
 
+// What a second machine and this one do to a log between two syncs: each of changes
+// steps edits a row's Log text, deletes a row or appends one, chosen at random.
+struct SideChanges {
+    std::vector<int> edited;  // rows, in the log as opened
+    std::vector<int> deleted; // rows, in the log as opened, ascending
+    int appended = 0;
+};
+
+SideChanges ChangesFor(int entries, int changes, uint64_t seed) {
+    std::mt19937_64 random(seed);
+    SideChanges side;
+    std::vector<bool> touched(static_cast<size_t>(entries));
+    for (int k = 0; k < changes; ++k) {
+        const int kind = static_cast<int>(random() % 3);
+        if (kind == 2) {
+            ++side.appended;
+            continue;
+        }
+        int row = static_cast<int>(random() % static_cast<uint64_t>(entries));
+        while (touched[static_cast<size_t>(row)])
+            row = (row + 1) % entries;
+        touched[static_cast<size_t>(row)] = true;
+        (kind == 0 ? side.edited : side.deleted).push_back(row);
+    }
+    std::sort(side.deleted.begin(), side.deleted.end());
+    return side;
+}
+
+// The log's rows from first on, with one side's changes, written into grid from row 0.
+void ApplyChanges(const GridCells& log, int first, int entries, const SideChanges& side,
+                  const char* name, GridCells& grid) {
+    std::vector<bool> gone(static_cast<size_t>(entries));
+    for (int row : side.deleted)
+        gone[static_cast<size_t>(row)] = true;
+    std::vector<bool> edited(static_cast<size_t>(entries));
+    for (int row : side.edited)
+        edited[static_cast<size_t>(row)] = true;
+    const int rows = entries - static_cast<int>(side.deleted.size()) + side.appended;
+    grid.SetRowCount(rows);
+    int at = 0;
+    std::string text;
+    for (int r = 0; r < entries; ++r) {
+        if (gone[static_cast<size_t>(r)])
+            continue;
+        std::string_view cells[3] = {log.Cell(0, first + r), log.Cell(1, first + r),
+                                     log.Cell(2, first + r)};
+        if (edited[static_cast<size_t>(r)]) {
+            text = std::string(cells[1]) + " (" + name + ")";
+            cells[1] = text;
+        }
+        grid.SetRowCells(at++, cells, 3);
+    }
+    for (int k = 0; k < side.appended; ++k) {
+        const std::string stamp = "2099/12/31 " + std::to_string(k % 24) + ":00:00";
+        const std::string added = std::string(name) + " " + std::to_string(k);
+        const std::string_view cells[3] = {stamp, added, {}};
+        grid.SetRowCells(at++, cells, 3);
+    }
+}
+
+int Merge(int argc, char** argv) {
+    if (argc < 3)
+        Fail(QStringLiteral("usage: quill_bench merge <file> [repeats]"));
+    const QString path = QString::fromLocal8Bit(argv[2]);
+    const int repeats = argc >= 4 ? std::max(1, std::atoi(argv[3])) : 3;
+    const int changes = 1000;
+    Window window;
+    TFmMein& form = window.form;
+    Report("open", Best("open", repeats, Start::Fresh, [&] { window.Open(path); }));
+    const int entries = form.UsedRows() - 1;
+    Report("entries", entries);
+
+    // The base as the window keeps it; theirs as the file another machine wrote; mine the
+    // window's own grid after this machine's changes.
+    const merge::Rows opened{form.SG1, 1, entries};
+    const std::vector<merge::RowKey> base = merge::KeysOf(opened);
+    CellTable theirs(3, 0);
+    ApplyChanges(*form.SG1, 1, entries, ChangesFor(entries, changes, 7), "theirs", theirs);
+    CellTable mineRows(3, 0);
+    ApplyChanges(*form.SG1, 1, entries, ChangesFor(entries, changes, 11), "mine", mineRows);
+    form.SG1->SetRowCount(mineRows.RowCount() + 1);
+    for (int r = 0; r < mineRows.RowCount(); ++r) {
+        const std::string_view cells[3] = {mineRows.Cell(0, r), mineRows.Cell(1, r),
+                                           mineRows.Cell(2, r)};
+        form.SG1->SetRowCells(r + 1, cells, 3);
+    }
+    const int mineCount = mineRows.RowCount();
+    mineRows = CellTable(3, 0);
+    const merge::Rows mine{form.SG1, 1, mineCount};
+    const merge::Rows theirsSide{&theirs, 0, theirs.RowCount()};
+
+    const FormatSettings settings = FormatSettings::Default();
+    const merge::StampKey stamp = [&settings](std::string_view cell) -> std::optional<int64_t> {
+        try {
+            const TDateTime t = StrToDateTime(cell, settings, 2026);
+            return ((((static_cast<int64_t>(t.Year) * 12 + t.Month) * 31 + t.Day) * 24 + t.Hour) *
+                        60 +
+                    t.Minute) *
+                       60 +
+                   t.Second;
+        } catch (...) {
+            return std::nullopt;
+        }
+    };
+
+    // The merge's own memory: the peak resident size from here on, above what is resident
+    // now (the kernel starts the peak again at the current size).
+    malloc_trim(0);
+    {
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
+            Fail(QStringLiteral("can't reset the peak resident size"));
+    }
+    const long residentBefore = StatusKb("VmRSS:");
+    merge::MergeResult result;
+    Report("merge", Best("merge", repeats, Start::Fresh,
+                         [&] { result = merge::Merge3(base, mine, theirsSide, stamp); }));
+    Report("merge_peak_added_kb", static_cast<double>(StatusKb("VmHWM:") - residentBefore));
+    Report("file_kb", static_cast<double>(QFileInfo(path).size()) / 1024);
+    Report("merged_rows", static_cast<double>(result.rows.size()));
+    Report("added", result.added);
+    Report("changed", result.changed);
+    Report("deleted", result.deleted);
+    Report("conflicts", result.conflicts);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -820,5 +961,7 @@ int main(int argc, char** argv) {
         return SaveLoop(argc, argv);
     if (argc >= 2 && std::string(argv[1]) == "recovery")
         return Recovery(argc, argv);
+    if (argc >= 2 && std::string(argv[1]) == "merge")
+        return Merge(argc, argv);
     Fail(QStringLiteral("usage: quill_bench generate|run|peak|rounds|save-loop ..."));
 }

@@ -16,7 +16,16 @@ namespace merge {
 // pairs once.
 std::vector<int> PairChanges(std::span<const RowKey> olds, std::span<const RowKey> news);
 
-// Columns where the two rows hold the same non-empty cell.
-int SharedCells(const RowKey& a, const RowKey& b);
+// For old rows the other side changed (otherBecame: the row of otherKeys each became, or
+// -1) and that have no row of news yet (became[i] < 0): the open row of news most like
+// the other side's version, so that a row changed on both sides is found even where one
+// side's version shares nothing with the old row any more (cells merged from both).
+void PairThroughOther(std::span<const RowKey> otherKeys, const std::vector<int>& otherBecame,
+                      std::span<const RowKey> news, const std::vector<bool>& newsOpen,
+                      std::vector<int>& became);
+
+// How alike two rows are: the non-empty cells they share, a text or memo counting more
+// than a stamp; 0 when they share none.
+int Likeness(const RowKey& a, const RowKey& b);
 
 } // namespace merge

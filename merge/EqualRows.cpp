@@ -15,21 +15,21 @@ std::vector<int> Inverse(const std::vector<int>& mineTo, size_t theirsCount) {
     return theirsTo;
 }
 
-void PairLeftovers(std::span<const uint64_t> mine, std::span<const uint64_t> theirs,
+void PairLeftovers(std::span<const RowKey> mine, std::span<const RowKey> theirs,
                    const std::vector<bool>& mineFree, const std::vector<bool>& theirsFree,
                    std::vector<int>& mineTo) {
     const std::vector<int> theirsTo = Inverse(mineTo, theirs.size());
     std::unordered_multimap<uint64_t, int> open;
     for (size_t t = 0; t < theirs.size(); ++t) {
         if (theirsTo[t] < 0 && theirsFree[t])
-            open.emplace(theirs[t], static_cast<int>(t));
+            open.emplace(theirs[t].row, static_cast<int>(t));
     }
     if (open.empty())
         return;
     for (size_t j = 0; j < mine.size(); ++j) {
         if (mineTo[j] >= 0 || !mineFree[j])
             continue;
-        const auto found = open.find(mine[j]);
+        const auto found = open.find(mine[j].row);
         if (found == open.end())
             continue;
         mineTo[j] = found->second;
@@ -37,7 +37,7 @@ void PairLeftovers(std::span<const uint64_t> mine, std::span<const uint64_t> the
     }
 }
 
-std::vector<int> EqualRows(std::span<const uint64_t> mine, std::span<const uint64_t> theirs,
+std::vector<int> EqualRows(std::span<const RowKey> mine, std::span<const RowKey> theirs,
                            const std::vector<bool>& mineFree, const std::vector<bool>& theirsFree) {
     std::vector<int> mineTo = Align(mine, theirs);
     PairLeftovers(mine, theirs, mineFree, theirsFree, mineTo);

@@ -60,10 +60,10 @@ void MergeGap(int mine0, int mine1, int theirs0, int theirs1, const std::vector<
 
 MergeResult Merge2(Rows mine, Rows theirs, const StampKey& stamp) {
     const Sides sides(mine, theirs, stamp);
-    const std::vector<int> inTheirs = Align(sides.mineHashes, sides.theirsHashes);
+    const std::vector<int> inTheirs = Align(sides.mineKeys, sides.theirsKeys);
     // A row both hold is kept once wherever each holds it.
     std::vector<int> same = inTheirs;
-    PairLeftovers(sides.mineHashes, sides.theirsHashes,
+    PairLeftovers(sides.mineKeys, sides.theirsKeys,
                   std::vector<bool>(static_cast<size_t>(mine.count), true),
                   std::vector<bool>(static_cast<size_t>(theirs.count), true), same);
     const std::vector<int> sameBack = Inverse(same, static_cast<size_t>(theirs.count));

@@ -1,29 +1,23 @@
 #include "merge/MergeSides.h"
 
+#include "merge/BothAtOnce.h"
 #include "merge/RowHashing.h"
 
 namespace merge {
 
-std::vector<uint64_t> RowHashes(const std::vector<RowKey>& keys) {
-    std::vector<uint64_t> hashes(keys.size());
-    for (size_t i = 0; i < keys.size(); ++i)
-        hashes[i] = keys[i].row;
-    return hashes;
-}
-
 Sides::Sides(Rows mineRows, Rows theirsRows, const StampKey& stampKey)
-    : mine(mineRows), theirs(theirsRows), mineKeys(KeysOf(mineRows)),
-      theirsKeys(KeysOf(theirsRows)), mineHashes(RowHashes(mineKeys)),
-      theirsHashes(RowHashes(theirsKeys)), stamp(stampKey) {}
+    : mine(mineRows), theirs(theirsRows), stamp(stampKey) {
+    BothAtOnce([this] { mineKeys = KeysOf(mine); }, [this] { theirsKeys = KeysOf(theirs); });
+}
 
 namespace {
 
 uint64_t HashOf(const MergedRow& row, const Sides& sides) {
     switch (row.from) {
     case MergedRow::From::Mine:
-        return sides.mineHashes[static_cast<size_t>(row.mine)];
+        return sides.mineKeys[static_cast<size_t>(row.mine)].row;
     case MergedRow::From::Theirs:
-        return sides.theirsHashes[static_cast<size_t>(row.theirs)];
+        return sides.theirsKeys[static_cast<size_t>(row.theirs)].row;
     case MergedRow::From::Cells:
         break;
     }
@@ -35,11 +29,11 @@ uint64_t HashOf(const MergedRow& row, const Sides& sides) {
     return RowHashOf(cells);
 }
 
-bool SameRows(const MergeResult& result, const std::vector<uint64_t>& side, const Sides& sides) {
+bool SameRows(const MergeResult& result, const std::vector<RowKey>& side, const Sides& sides) {
     if (result.rows.size() != side.size())
         return false;
     for (size_t i = 0; i < side.size(); ++i) {
-        if (HashOf(result.rows[i], sides) != side[i])
+        if (HashOf(result.rows[i], sides) != side[i].row)
             return false;
     }
     return true;
@@ -54,8 +48,8 @@ void Tally(MergeResult& result, const Sides& sides) {
         result.conflicts += row.conflict;
         result.cameBack += row.cameBack;
     }
-    result.sameAsMine = SameRows(result, sides.mineHashes, sides);
-    result.sameAsTheirs = SameRows(result, sides.theirsHashes, sides);
+    result.sameAsMine = SameRows(result, sides.mineKeys, sides);
+    result.sameAsTheirs = SameRows(result, sides.theirsKeys, sides);
 }
 
 } // namespace merge

@@ -1,6 +1,5 @@
 #pragma once
-// What both merges know of mine and theirs: the rows, their keys, and the rows' hashes
-// laid out on their own for the alignment.
+// What both merges know of mine and theirs: the rows and their keys.
 
 #include "merge/RowMerge.h"
 
@@ -16,16 +15,14 @@ struct Sides {
     Rows theirs;
     std::vector<RowKey> mineKeys;
     std::vector<RowKey> theirsKeys;
-    std::vector<uint64_t> mineHashes;
-    std::vector<uint64_t> theirsHashes;
     const StampKey& stamp;
 
-    std::span<const uint64_t> MineHashes(int first, int count) const {
-        return std::span<const uint64_t>(mineHashes)
-            .subspan(static_cast<size_t>(first), static_cast<size_t>(count));
+    std::span<const RowKey> MineKeys(int first, int count) const {
+        return std::span<const RowKey>(mineKeys).subspan(static_cast<size_t>(first),
+                                                         static_cast<size_t>(count));
     }
-    std::span<const uint64_t> TheirsHashes(int first, int count) const {
-        return std::span<const uint64_t>(theirsHashes)
+    std::span<const RowKey> TheirsKeys(int first, int count) const {
+        return std::span<const RowKey>(theirsKeys)
             .subspan(static_cast<size_t>(first), static_cast<size_t>(count));
     }
     // The stamp's place in time of a merged row, for ordering rows added at one place.
@@ -33,8 +30,6 @@ struct Sides {
         return stamp ? stamp(CellOf(row, 0, mine, theirs)) : std::nullopt;
     }
 };
-
-std::vector<uint64_t> RowHashes(const std::vector<RowKey>& keys);
 
 inline MergedRow FromMine(int row, bool conflict = false) {
     MergedRow merged;

@@ -5,44 +5,32 @@
 #include "merge/EqualRows.h"
 #include "merge/Weave.h"
 
+#include <algorithm>
 #include <span>
 
 namespace merge {
 
 namespace {
 
-// One side's rows in the stretch, seen from base: for each base row the side's row that
-// still holds it, and for each of the side's rows the base row it holds (-1: none).
-struct SideView {
-    std::vector<int> fromBase;
-    std::vector<int> toBase;
-};
-
-SideView ViewOf(const std::vector<int>& inSide, int base0, int base1, int side0, int side1) {
-    SideView view{std::vector<int>(static_cast<size_t>(base1 - base0), -1),
-                  std::vector<int>(static_cast<size_t>(side1 - side0), -1)};
-    for (int i = base0; i < base1; ++i) {
-        const int at = inSide[static_cast<size_t>(i)];
-        if (at >= 0) {
-            view.fromBase[static_cast<size_t>(i - base0)] = at - side0;
-            view.toBase[static_cast<size_t>(at - side0)] = i - base0;
-        }
-    }
-    return view;
+inline size_t At(int i) {
+    return static_cast<size_t>(i);
 }
 
 // A side that holds the stretch's base rows and nothing else left it as it was.
-bool Unchanged(const SideView& view) {
-    for (int at : view.fromBase) {
+bool Unchanged(const std::vector<int>& fromBase, size_t sideCount) {
+    for (int at : fromBase) {
         if (at < 0)
             return false;
     }
-    return view.fromBase.size() == view.toBase.size();
+    return fromBase.size() == sideCount;
 }
 
-// For each base row the side took away, the side's row it became, or -1. Only rows open
-// on both sides take part: base rows not settled otherwise, the side's rows that hold
-// no base row and are not found alike on the other side.
+template <class T> std::span<const T> Part(const std::vector<T>& all, int first, int end) {
+    return std::span<const T>(all).subspan(At(first), At(end - first));
+}
+
+// For each base row the side took away, the side's row it became, or -1: pairs among the
+// open base rows and the side's open rows.
 std::vector<int> Changes(std::span<const RowKey> baseKeys, const std::vector<bool>& baseOpen,
                          std::span<const RowKey> sideKeys, const std::vector<bool>& sideOpen) {
     std::vector<RowKey> olds;
@@ -65,170 +53,229 @@ std::vector<int> Changes(std::span<const RowKey> baseKeys, const std::vector<boo
     const std::vector<int> paired = PairChanges(olds, news);
     for (size_t k = 0; k < paired.size(); ++k) {
         if (paired[k] >= 0)
-            became[static_cast<size_t>(oldAt[k])] = newAt[static_cast<size_t>(paired[k])];
+            became[At(oldAt[k])] = newAt[At(paired[k])];
     }
     return became;
 }
 
-template <class T> std::span<const T> Part(const std::vector<T>& all, int first, int end) {
-    return std::span<const T>(all).subspan(static_cast<size_t>(first),
-                                           static_cast<size_t>(end - first));
-}
-
-// Theirs changed the stretch and mine did not: theirs' rows, and what they brought.
-void TakeTheirs(const Stretch& s, const BaseRows& base, const Sides& sides, MergeResult& result) {
-    for (int t = s.theirs0; t < s.theirs1; ++t)
-        result.rows.push_back(FromTheirs(t));
-    // No row of theirs here holds a base row: every base row is gone from theirs.
-    const std::vector<int> became = PairChanges(Part(base.keys, s.base0, s.base1),
-                                                Part(sides.theirsKeys, s.theirs0, s.theirs1));
-    int changed = 0;
-    for (int to : became)
-        changed += to >= 0;
-    result.changed += changed;
-    result.deleted += (s.base1 - s.base0) - changed;
-    result.added += (s.theirs1 - s.theirs0) - changed;
-}
-
-void TakeMine(const Stretch& s, MergeResult& result) {
-    for (int j = s.mine0; j < s.mine1; ++j)
-        result.rows.push_back(FromMine(j));
-}
-
-bool SameOnBoth(const Stretch& s, const Sides& sides) {
-    if (s.mine1 - s.mine0 != s.theirs1 - s.theirs0)
-        return false;
-    for (int k = 0; k < s.mine1 - s.mine0; ++k) {
-        if (sides.mineHashes[static_cast<size_t>(s.mine0 + k)] !=
-            sides.theirsHashes[static_cast<size_t>(s.theirs0 + k)])
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
-void MergeStretch(const Stretch& s, const BaseRows& base, const Sides& sides, MergeResult& result) {
-    const SideView mine = ViewOf(base.inMine, s.base0, s.base1, s.mine0, s.mine1);
-    const SideView theirs = ViewOf(base.inTheirs, s.base0, s.base1, s.theirs0, s.theirs1);
-    if (Unchanged(theirs) || SameOnBoth(s, sides))
-        return TakeMine(s, result);
-    if (Unchanged(mine))
-        return TakeTheirs(s, base, sides, result);
+StretchMerge::SideView StretchMerge::ViewOf(const std::vector<int>& inSide, int base0, int base1,
+                                            int side0, int side1) {
+    SideView view{std::vector<int>(At(base1 - base0), -1), std::vector<int>(At(side1 - side0), -1)};
+    for (int i = base0; i < base1; ++i) {
+        const int at = inSide[At(i)];
+        if (at >= 0) {
+            view.fromBase[At(i - base0)] = at - side0;
+            view.toBase[At(at - side0)] = i - base0;
+        }
+    }
+    return view;
+}
 
-    const int baseCount = s.base1 - s.base0;
-    const int mineCount = s.mine1 - s.mine0;
-    const int theirsCount = s.theirs1 - s.theirs0;
-    // Rows alike on both sides are kept once: added alike, changed alike, or a row one
-    // side kept and the other put elsewhere.
-    std::vector<bool> mineNew(static_cast<size_t>(mineCount));
-    std::vector<bool> theirsNew(static_cast<size_t>(theirsCount));
-    for (int j = 0; j < mineCount; ++j)
-        mineNew[static_cast<size_t>(j)] = mine.toBase[static_cast<size_t>(j)] < 0;
-    for (int t = 0; t < theirsCount; ++t)
-        theirsNew[static_cast<size_t>(t)] = theirs.toBase[static_cast<size_t>(t)] < 0;
-    const std::vector<int> mineSame =
-        EqualRows(sides.MineHashes(s.mine0, mineCount), sides.TheirsHashes(s.theirs0, theirsCount),
-                  mineNew, theirsNew);
-    const std::vector<int> theirsSame = Inverse(mineSame, static_cast<size_t>(theirsCount));
+StretchMerge::StretchMerge(const Stretch& stretch, const BaseRows& base, const Sides& sides)
+    : S(stretch), Base(base), Rows(sides),
+      Mine(ViewOf(base.inMine, S.base0, S.base1, S.mine0, S.mine1)),
+      Theirs(ViewOf(base.inTheirs, S.base0, S.base1, S.theirs0, S.theirs1)) {
+    const bool sameOnBoth = std::ranges::equal(Part(sides.mineKeys, S.mine0, S.mine1),
+                                               Part(sides.theirsKeys, S.theirs0, S.theirs1), {},
+                                               &RowKey::row, &RowKey::row);
+    if (sameOnBoth) {
+        How = Kind::SameOnBoth;
+    } else if (Unchanged(Theirs.fromBase, Theirs.toBase.size())) {
+        How = Kind::MineOnly;
+    } else if (Unchanged(Mine.fromBase, Mine.toBase.size())) {
+        How = Kind::TheirsOnly;
+    } else {
+        How = Kind::Both;
+        // Rows alike on both sides are kept once: added alike, changed alike, or a row
+        // one side kept and the other put elsewhere.
+        std::vector<bool> mineNew(Mine.toBase.size());
+        std::vector<bool> theirsNew(Theirs.toBase.size());
+        for (size_t j = 0; j < mineNew.size(); ++j)
+            mineNew[j] = Mine.toBase[j] < 0;
+        for (size_t t = 0; t < theirsNew.size(); ++t)
+            theirsNew[t] = Theirs.toBase[t] < 0;
+        MineSame =
+            EqualRows(sides.MineKeys(S.mine0, S.mine1 - S.mine0),
+                      sides.TheirsKeys(S.theirs0, S.theirs1 - S.theirs0), mineNew, theirsNew);
+        TheirsSame = Inverse(MineSame, theirsNew.size());
+    }
+}
+
+void StretchMerge::MarkUnmatched(std::vector<bool>& mineRows, std::vector<bool>& theirsRows) const {
+    if (How == Kind::SameOnBoth)
+        return;
+    for (size_t j = 0; j < Mine.toBase.size(); ++j) {
+        if (Mine.toBase[j] < 0 && (How != Kind::Both || MineSame[j] < 0))
+            mineRows[At(S.mine0) + j] = true;
+    }
+    for (size_t t = 0; t < Theirs.toBase.size(); ++t) {
+        if (Theirs.toBase[t] < 0 && (How != Kind::Both || TheirsSame[t] < 0))
+            theirsRows[At(S.theirs0) + t] = true;
+    }
+}
+
+void StretchMerge::Merge(const std::vector<bool>& mineHeld, const std::vector<bool>& theirsHeld,
+                         MergeResult& result) const {
+    switch (How) {
+    case Kind::MineOnly:
+    case Kind::SameOnBoth:
+        for (int j = S.mine0; j < S.mine1; ++j)
+            result.rows.push_back(FromMine(j));
+        return;
+    case Kind::TheirsOnly:
+        return TakeTheirs(theirsHeld, result);
+    case Kind::Both:
+        return MergeBoth(mineHeld, theirsHeld, result);
+    }
+}
+
+// Theirs changed the stretch and mine did not: theirs' rows, but for those mine holds
+// elsewhere, and what they brought.
+void StretchMerge::TakeTheirs(const std::vector<bool>& theirsHeld, MergeResult& result) const {
+    // No row of theirs here holds a base row: every base row is gone from theirs.
+    std::vector<RowKey> news;
+    for (int t = S.theirs0; t < S.theirs1; ++t) {
+        if (theirsHeld[At(t)])
+            continue;
+        result.rows.push_back(FromTheirs(t));
+        news.push_back(Rows.theirsKeys[At(t)]);
+    }
+    int changed = 0;
+    for (int to : PairChanges(Part(Base.keys, S.base0, S.base1), news))
+        changed += to >= 0;
+    result.changed += changed;
+    result.deleted += (S.base1 - S.base0) - changed;
+    result.added += static_cast<int>(news.size()) - changed;
+}
+
+void StretchMerge::MergeBoth(const std::vector<bool>& mineHeld, const std::vector<bool>& theirsHeld,
+                             MergeResult& result) const {
+    const int baseCount = S.base1 - S.base0;
+    const int mineCount = S.mine1 - S.mine0;
+    const int theirsCount = S.theirs1 - S.theirs0;
+    // Rows the other side holds too, here or in another stretch.
+    const auto mineCommon = [&](int j) {
+        return MineSame[At(j)] >= 0 || mineHeld[At(S.mine0 + j)];
+    };
+    const auto theirsCommon = [&](int t) {
+        return TheirsSame[At(t)] >= 0 || theirsHeld[At(S.theirs0 + t)];
+    };
 
     // A base row is settled when the row a side still holds of it is kept alike on both.
-    std::vector<bool> mineGone(static_cast<size_t>(baseCount));
-    std::vector<bool> theirsGone(static_cast<size_t>(baseCount));
+    std::vector<bool> mineGone(At(baseCount));
+    std::vector<bool> theirsGone(At(baseCount));
     for (int i = 0; i < baseCount; ++i) {
-        const int m = mine.fromBase[static_cast<size_t>(i)];
-        const int t = theirs.fromBase[static_cast<size_t>(i)];
-        const bool settled = (m >= 0 && mineSame[static_cast<size_t>(m)] >= 0) ||
-                             (t >= 0 && theirsSame[static_cast<size_t>(t)] >= 0);
-        mineGone[static_cast<size_t>(i)] = !settled && m < 0;
-        theirsGone[static_cast<size_t>(i)] = !settled && t < 0;
+        const int m = Mine.fromBase[At(i)];
+        const int t = Theirs.fromBase[At(i)];
+        const bool settled = (m >= 0 && MineSame[At(m)] >= 0) || (t >= 0 && TheirsSame[At(t)] >= 0);
+        mineGone[At(i)] = !settled && m < 0;
+        theirsGone[At(i)] = !settled && t < 0;
     }
-    for (int j = 0; j < mineCount; ++j)
-        mineNew[static_cast<size_t>(j)] =
-            mineNew[static_cast<size_t>(j)] && mineSame[static_cast<size_t>(j)] < 0;
-    for (int t = 0; t < theirsCount; ++t)
-        theirsNew[static_cast<size_t>(t)] =
-            theirsNew[static_cast<size_t>(t)] && theirsSame[static_cast<size_t>(t)] < 0;
-    const std::span<const RowKey> baseKeys = Part(base.keys, s.base0, s.base1);
-    const std::vector<int> mineBecame =
-        Changes(baseKeys, mineGone, Part(sides.mineKeys, s.mine0, s.mine1), mineNew);
-    const std::vector<int> theirsBecame =
-        Changes(baseKeys, theirsGone, Part(sides.theirsKeys, s.theirs0, s.theirs1), theirsNew);
+    const std::span<const RowKey> baseKeys = Part(Base.keys, S.base0, S.base1);
+    // A side's row can be what a base row became unless it holds a base row, here or, as
+    // its equal, on the other side (a row one side moved).
+    std::vector<bool> mineMayBe(At(mineCount));
+    std::vector<bool> theirsMayBe(At(theirsCount));
+    for (int j = 0; j < mineCount; ++j) {
+        const int same = MineSame[At(j)];
+        mineMayBe[At(j)] = Mine.toBase[At(j)] < 0 && (same < 0 || Theirs.toBase[At(same)] < 0);
+    }
+    for (int t = 0; t < theirsCount; ++t) {
+        const int same = TheirsSame[At(t)];
+        theirsMayBe[At(t)] = Theirs.toBase[At(t)] < 0 && (same < 0 || Mine.toBase[At(same)] < 0);
+    }
+    std::vector<int> mineBecame =
+        Changes(baseKeys, mineGone, Part(Rows.mineKeys, S.mine0, S.mine1), mineMayBe);
+    std::vector<int> theirsBecame =
+        Changes(baseKeys, theirsGone, Part(Rows.theirsKeys, S.theirs0, S.theirs1), theirsMayBe);
+    // A row changed on both sides may share nothing with the base row any more on one
+    // side (a row merged cell by cell before): it is found by what it shares with the
+    // other side's version.
+    PairThroughOther(Part(Rows.theirsKeys, S.theirs0, S.theirs1), theirsBecame,
+                     Part(Rows.mineKeys, S.mine0, S.mine1), mineMayBe, mineBecame);
+    PairThroughOther(Part(Rows.mineKeys, S.mine0, S.mine1), mineBecame,
+                     Part(Rows.theirsKeys, S.theirs0, S.theirs1), theirsMayBe, theirsBecame);
 
     // What each row leaves, before the base rows' rules: rows alike on both sides once
     // (with mine), each side's own rows as they are, rows holding a base row decided below.
-    std::vector<RowOut> mineOut(static_cast<size_t>(mineCount));
-    std::vector<RowOut> theirsOut(static_cast<size_t>(theirsCount));
+    std::vector<RowOut> mineOut(At(mineCount));
+    std::vector<RowOut> theirsOut(At(theirsCount));
     for (int j = 0; j < mineCount; ++j) {
-        RowOut& out = mineOut[static_cast<size_t>(j)];
-        if (mineSame[static_cast<size_t>(j)] >= 0) {
-            out.Set(FromMine(s.mine0 + j));
-            out.link = mineSame[static_cast<size_t>(j)];
-        } else if (mineNew[static_cast<size_t>(j)]) {
-            out.Set(FromMine(s.mine0 + j));
-        }
+        RowOut& out = mineOut[At(j)];
+        if (Mine.toBase[At(j)] < 0 || MineSame[At(j)] >= 0)
+            out.Set(FromMine(S.mine0 + j));
+        out.link = MineSame[At(j)];
     }
+    int theirsOwn = 0;
     for (int t = 0; t < theirsCount; ++t) {
-        if (theirsNew[static_cast<size_t>(t)])
-            theirsOut[static_cast<size_t>(t)].Set(FromTheirs(s.theirs0 + t));
+        if (Theirs.toBase[At(t)] < 0 && !theirsCommon(t)) {
+            theirsOut[At(t)].Set(FromTheirs(S.theirs0 + t));
+            ++theirsOwn;
+        }
     }
     int theirsChanges = 0;
     for (int i = 0; i < baseCount; ++i) {
-        const bool settled =
-            !mineGone[static_cast<size_t>(i)] && !theirsGone[static_cast<size_t>(i)];
-        if (settled)
+        if (!mineGone[At(i)] && !theirsGone[At(i)])
             continue;
-        const int m = mine.fromBase[static_cast<size_t>(i)];
-        const int t = theirs.fromBase[static_cast<size_t>(i)];
-        const int mc = mineBecame[static_cast<size_t>(i)];
-        const int tc = theirsBecame[static_cast<size_t>(i)];
-        theirsChanges += tc >= 0;
+        const int m = Mine.fromBase[At(i)];
+        const int t = Theirs.fromBase[At(i)];
+        const int mc = mineBecame[At(i)];
+        const int tc = theirsBecame[At(i)];
+        // A change the other side already holds is no change to bring over.
+        const bool mineChange = mc >= 0 && !mineCommon(mc);
+        const bool theirsChange = tc >= 0 && !theirsCommon(tc);
+        theirsChanges += theirsChange;
         if (m >= 0) {
-            // Mine left it, theirs changed or deleted it.
-            RowOut& out = mineOut[static_cast<size_t>(m)];
-            if (tc >= 0) {
-                out.Set(FromTheirs(s.theirs0 + tc));
+            // Mine left it; theirs changed it, deleted it, or changed it into a row mine
+            // already holds, which leaves mine's copy as it is (and the same the other
+            // way round below: merging a merge's result again changes nothing).
+            RowOut& out = mineOut[At(m)];
+            if (theirsChange) {
+                out.Set(FromTheirs(S.theirs0 + tc));
                 out.link = tc;
-                theirsOut[static_cast<size_t>(tc)].Clear();
+                theirsOut[At(tc)].Clear();
                 ++result.changed;
+            } else if (tc >= 0) {
+                out.Set(FromMine(S.mine0 + m));
             } else {
-                out.Clear();
                 ++result.deleted;
             }
         } else if (t >= 0) {
-            // Theirs left it, mine changed or deleted it: theirs' copy goes.
-            if (mc >= 0)
-                mineOut[static_cast<size_t>(mc)].link = t;
-        } else if (mc >= 0 && tc >= 0) {
-            RowOut& out = mineOut[static_cast<size_t>(mc)];
-            const std::optional<uint8_t> cells = MergeCells(
-                baseKeys[static_cast<size_t>(i)], sides.mineKeys[static_cast<size_t>(s.mine0 + mc)],
-                sides.theirsKeys[static_cast<size_t>(s.theirs0 + tc)]);
+            // Theirs left it, mine changed or deleted it: theirs' copy goes, but where
+            // mine changed it into a row theirs already holds.
+            if (mineChange)
+                mineOut[At(mc)].link = t;
+            else if (mc >= 0)
+                theirsOut[At(t)].Set(FromTheirs(S.theirs0 + t));
+        } else if (mineChange && theirsChange) {
+            RowOut& out = mineOut[At(mc)];
+            const std::optional<uint8_t> cells =
+                MergeCells(baseKeys[At(i)], Rows.mineKeys[At(S.mine0 + mc)],
+                           Rows.theirsKeys[At(S.theirs0 + tc)]);
             if (!cells) {
-                out.Set(FromMine(s.mine0 + mc, true), FromTheirs(s.theirs0 + tc, true));
+                out.Set(FromMine(S.mine0 + mc, true), FromTheirs(S.theirs0 + tc, true));
             } else if (*cells) {
                 MergedRow merged;
                 merged.from = MergedRow::From::Cells;
                 merged.theirsCells = *cells;
-                merged.mine = s.mine0 + mc;
-                merged.theirs = s.theirs0 + tc;
+                merged.mine = S.mine0 + mc;
+                merged.theirs = S.theirs0 + tc;
                 out.Set(merged);
                 ++result.changed;
             }
             out.link = tc;
-            theirsOut[static_cast<size_t>(tc)].Clear();
-        } else if (mc >= 0) {
+            theirsOut[At(tc)].Clear();
+        } else if (mineChange && tc < 0) {
             // Changed here, deleted there: kept as changed, marked.
-            mineOut[static_cast<size_t>(mc)].Set(FromMine(s.mine0 + mc, true));
-        } else if (tc >= 0) {
-            theirsOut[static_cast<size_t>(tc)].Set(FromTheirs(s.theirs0 + tc, true));
+            mineOut[At(mc)].Set(FromMine(S.mine0 + mc, true));
+        } else if (theirsChange && mc < 0) {
+            theirsOut[At(tc)].Set(FromTheirs(S.theirs0 + tc, true));
         }
     }
-    int theirsNewRows = 0;
-    for (int t = 0; t < theirsCount; ++t)
-        theirsNewRows += theirsNew[static_cast<size_t>(t)];
-    result.added += theirsNewRows - theirsChanges;
-    Weave(mineOut, theirsOut, sides, result.rows);
+    result.added += theirsOwn - theirsChanges;
+    Weave(mineOut, theirsOut, Rows, result.rows);
 }
 
 } // namespace merge

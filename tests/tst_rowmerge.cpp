@@ -15,6 +15,17 @@ namespace {
 
 const QStringList kBase = {"9:00|a|", "9:10|b|", "9:20|c|"};
 
+// The three-way merge of logs written as text: its rows as text and its counts.
+std::pair<QStringList, QString> Merged(const QStringList& base, const QStringList& mine,
+                                       const QStringList& theirs) {
+    const CellTable baseTable = TableOf(base);
+    const CellTable mineTable = TableOf(mine);
+    const CellTable theirsTable = TableOf(theirs);
+    const merge::MergeResult result = merge::Merge3(
+        merge::KeysOf(RowsOf(baseTable)), RowsOf(mineTable), RowsOf(theirsTable), StampKey());
+    return {Rendered(result, RowsOf(mineTable), RowsOf(theirsTable)), Counts(result)};
+}
+
 } // namespace
 
 class RowMergeTest : public QObject {
@@ -194,13 +205,9 @@ private slots:
         QFETCH(QStringList, theirs);
         QFETCH(QStringList, merged);
         QFETCH(QString, counts);
-        const CellTable baseTable = TableOf(base);
-        const CellTable mineTable = TableOf(mine);
-        const CellTable theirsTable = TableOf(theirs);
-        const merge::MergeResult result = merge::Merge3(
-            merge::KeysOf(RowsOf(baseTable)), RowsOf(mineTable), RowsOf(theirsTable), StampKey());
-        QCOMPARE(Rendered(result, RowsOf(mineTable), RowsOf(theirsTable)), merged);
-        QCOMPARE(Counts(result), counts);
+        const auto [rows, counted] = Merged(base, mine, theirs);
+        QCOMPARE(rows, merged);
+        QCOMPARE(counted, counts);
     }
 
     // Only the rows named take part: a side may be a stretch of a larger grid.
@@ -231,6 +238,41 @@ private slots:
         QCOMPARE(row.theirsCells, uint8_t(0b100));
         QCOMPARE(row.mine, 0);
         QCOMPARE(row.theirs, 0);
+    }
+
+    // A long log with changes far apart on both sides: the runs between them line up.
+    void scatteredChangesInALongLog() {
+        QStringList base;
+        for (int i = 0; i < 3000; ++i)
+            base << QStringLiteral("%1:%2|t%3|")
+                        .arg(i / 60)
+                        .arg(i % 60, 2, 10, QLatin1Char('0'))
+                        .arg(i);
+        QStringList mine = base;
+        mine[100] = QStringLiteral("1:40|t100 mine|");
+        mine[1500] = QStringLiteral("25:00|t1500 mine|");
+        QStringList theirs = base;
+        theirs[2500] = QStringLiteral("41:40|t2500|memo");
+        theirs.removeAt(700);
+        theirs << QStringLiteral("50:00|theirs 1|") << QStringLiteral("50:01|theirs 2|");
+        QStringList merged = mine;
+        merged[2500] = QStringLiteral("41:40|t2500|memo");
+        merged.removeAt(700);
+        merged << QStringLiteral("50:00|theirs 1|") << QStringLiteral("50:01|theirs 2|");
+
+        const auto [rows, counts] = Merged(base, mine, theirs);
+        QCOMPARE(rows, merged);
+        QCOMPARE(counts, QStringLiteral("added 2 changed 1 deleted 1 conflicts 0 back 0"));
+    }
+
+    // One row repeated all through: no row is unique to anchor on.
+    void aLongLogOfOneRepeatedRow() {
+        const QStringList base(100000, QStringLiteral("|x|"));
+        const QStringList mine = base + QStringList{QStringLiteral("|y|")};
+        const QStringList theirs = base.mid(10);
+        const auto [rows, counts] = Merged(base, mine, theirs);
+        QCOMPARE(rows, theirs + QStringList{QStringLiteral("|y|")});
+        QCOMPARE(counts, QStringLiteral("added 0 changed 0 deleted 10 conflicts 0 back 0"));
     }
 
     void keysTellCellsApart_data() {

@@ -58,6 +58,20 @@ quiet "$bench" peak "$work/log-utf8-$largest.csv" > "$work/peak-utf8-$largest.ts
 rm -f "$work/log-utf8-$largest.csv"
 python3 "$here/bench/compare.py" table "$work" "${sizes[@]}"
 
+# Two versions of the largest log, 1,000 rows changed on each side, merged three-way as
+# the window does when the file changes on disk, beside the open of the same log.
+quiet "$bench" merge "$work/log-$largest.csv" 5 > "$work/merge-$largest.tsv"
+echo
+echo "| merge of two versions, 1,000 rows changed on each side | open | merge | merge / open | peak memory the merge added |"
+echo "|---|--:|--:|--:|--:|"
+awk -F'\t' '{ v[$1] = $2 }
+    END {
+        printf "| %d entries (%.1f MB) | %.1f ms | %.1f ms | %.2f | %.1f MB (%.2f× the file) |\n",
+            v["entries"], v["file_kb"] / 1024, v["open"] * 1e3, v["merge"] * 1e3,
+            v["merge"] / v["open"], v["merge_peak_added_kb"] / 1024,
+            v["merge_peak_added_kb"] / v["file_kb"]
+    }' "$work/merge-$largest.tsv"
+
 # The find bar on the largest log, whose last entry alone holds the text looked for,
 # beside grep on the same file; grep runs before and after the program, each side keeping
 # its best figures. Then the same log written in UTF-8, searched alike.
