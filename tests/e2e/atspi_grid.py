@@ -12,6 +12,9 @@
                                      each row from FIRST up to END in column COL and then
                                      for its text, one question after another, as a
                                      reader's table commands do, and prints each
+  atspi_grid.py rows PID             the table's rows, one line each: Date|Log|Memo
+  atspi_grid.py note PID             the note shown at the window's foot (the alert a
+                                     reader hears), nothing when none is shown
 
 Cells are asked for through the table interface, never by listing the table's children:
 a table that manages its descendants may hold millions of them. Texts are printed as
@@ -31,6 +34,7 @@ from gi.repository import Atspi, GLib  # noqa: E402
 MAIN_WINDOW = "Quillbook v1.11"
 TIMEOUT = 30
 HEADER_ROLES = (Atspi.Role.COLUMN_HEADER, Atspi.Role.TABLE_COLUMN_HEADER)
+NOTE_ROLES = (Atspi.Role.ALERT, Atspi.Role.NOTIFICATION)
 
 
 def fail(why):
@@ -68,18 +72,23 @@ def find(node, wanted, depth=0):
     return None
 
 
-def grid_table(pid):
+def under_main_window(pid, wanted, what):
+    """The first node under the program's main window for which wanted(node) holds."""
     app = application(pid)
     deadline = time.monotonic() + TIMEOUT
     while time.monotonic() < deadline:
         window = find(app, lambda n: n.get_role() == Atspi.Role.FRAME
                       and n.get_name() == MAIN_WINDOW)
         if window is not None:
-            table = find(window, lambda n: n.get_role() == Atspi.Role.TABLE)
-            if table is not None:
-                return table
+            found = find(window, wanted)
+            if found is not None:
+                return found
         time.sleep(0.2)
-    fail(f"no table under the window \"{MAIN_WINDOW}\"")
+    fail(f"no {what} under the window \"{MAIN_WINDOW}\"")
+
+
+def grid_table(pid):
+    return under_main_window(pid, lambda n: n.get_role() == Atspi.Role.TABLE, "table")
 
 
 def cell_text(cell):
@@ -150,6 +159,26 @@ def column(pid, col, first, end):
         print(f"{row}:{col}={text}")
 
 
+def rows(pid):
+    table = grid_table(pid)
+    cols = Atspi.Table.get_n_columns(table)
+    for row in range(Atspi.Table.get_n_rows(table)):
+        texts = []
+        for col in range(cols):
+            cell = Atspi.Table.get_accessible_at(table, row, col)
+            if cell is None:
+                fail(f"no cell at {row}:{col}")
+            texts.append(show(cell_text(cell)))
+        print("|".join(texts))
+
+
+def note(pid):
+    bar = under_main_window(pid, lambda n: n.get_role() in NOTE_ROLES, "note bar")
+    # The bar stays in the window when put away: only a shown note is read.
+    if bar.get_state_set().contains(Atspi.StateType.SHOWING):
+        print(bar.get_name())
+
+
 def follow(pid, steps):
     grid_table(pid)
     focused = []
@@ -188,17 +217,21 @@ def follow(pid, steps):
 
 
 def main():
-    commands = ("cells", "follow", "column")
+    commands = ("cells", "follow", "column", "rows", "note")
     if len(sys.argv) < 3 or sys.argv[1] not in commands or (
             sys.argv[1] == "column" and len(sys.argv) != 6):
         fail("usage: atspi_grid.py cells PID | follow PID KEY=ROW:COL... "
-             "| column PID COL FIRST END")
+             "| column PID COL FIRST END | rows PID | note PID")
     Atspi.init()
     pid = int(sys.argv[2])
     if sys.argv[1] == "cells":
         cells(pid)
     elif sys.argv[1] == "follow":
         follow(pid, sys.argv[3:])
+    elif sys.argv[1] == "rows":
+        rows(pid)
+    elif sys.argv[1] == "note":
+        note(pid)
     else:
         column(pid, *(int(arg) for arg in sys.argv[3:]))
 

@@ -24,36 +24,6 @@ begin_session
 notice_title='^ログの読み込み$'
 question_title='^保存の確認$'
 
-# Waits for the box with that title, keeps a picture of it, and answers it with Return.
-answer_box() { # TITLE_REGEX PICTURE
-    wait_until 30 "box $1" window_shown "$1"
-    local box
-    box=$(window_of_program "$1")
-    import -window "$box" "$artifacts/$2" || fail "no screenshot of $1"
-    xdotool windowfocus "$box"
-    wait_until 30 "keyboard focus on $1" window_focused "$box"
-    xdotool key Return
-    wait_until 30 "$1 closing" window_gone "$1"
-}
-
-hex() { od -An -tx1 -v "$1" | tr -s ' \n' ' '; }
-same_bytes() { # EXPECTED_FILE ACTUAL_FILE
-    cmp -s "$1" "$2"
-}
-expect_bytes() { # EXPECTED_FILE ACTUAL_FILE WHAT
-    if ! within 10 same_bytes "$1" "$2"; then
-        echo "expected:$(hex "$1")" >&2
-        echo "found:   $(hex "$2")" >&2
-        fail "$3"
-    fi
-}
-
-# Presses Save and types the path into the save dialog, without waiting for a file.
-press_save_choosing() { # PATH
-    press_button $btn_save
-    choose_file "$save_title" "$1"
-}
-
 # ---- 1. LF alone ----
 lf_log="$work/logs/diary.csv"
 # 朝会, 資料, 発注 in Shift-JIS.

@@ -21,61 +21,16 @@
 # Exits 77 (skipped) when the X tools, the buses or the AT-SPI client are not installed.
 set -euo pipefail
 
-here=$(cd "$(dirname "$0")" && pwd)
-. "$here/x_session.sh"
-
-# The system's Python, which python3-gi belongs to, may stand behind another python3.
-atspi_python=""
-for python in /usr/bin/python3 python3; do
-    if "$python" -c 'import gi; gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi' 2>/dev/null; then
-        atspi_python=$python
-        break
-    fi
-done
-launcher=""
-for candidate in /usr/libexec/at-spi-bus-launcher /usr/lib/at-spi2-core/at-spi-bus-launcher; do
-    [ -x "$candidate" ] && launcher=$candidate && break
-done
-if [ -z "$atspi_python" ] || [ -z "$launcher" ]; then
-    echo "SKIP: no AT-SPI client or bus (Debian: python3-gi gir1.2-atspi-2.0 at-spi2-core)"
-    exit 77
-fi
+. "$(dirname "$0")/x_session.sh"
+need_atspi
 run_in_xvfb dbus-daemon dbus-send iconv
 begin_session
-
-# ---- the session bus and the accessibility bus ----
-bus_pid=""
-launcher_pid=""
-stop_buses() {
-    [ -n "$launcher_pid" ] && kill "$launcher_pid" 2>/dev/null && wait "$launcher_pid" 2>/dev/null
-    [ -n "$bus_pid" ] && kill "$bus_pid" 2>/dev/null && wait "$bus_pid" 2>/dev/null
-    return 0
-}
-cleanup_steps+=(stop_buses)
-
-dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$work/bus" \
-    >"$artifacts/dbus.log" 2>&1 &
-bus_pid=$!
-bus_address_written() { grep -q . "$work/bus" 2>/dev/null; }
-wait_until 30 "session bus address" bus_address_written
-export DBUS_SESSION_BUS_ADDRESS
-DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$work/bus")
-# The launcher starts the accessibility bus and answers where it is; the registry starts
-# on that bus when the program first registers.
-"$launcher" --launch-immediately --a11y=1 >"$artifacts/atspi.log" 2>&1 &
-launcher_pid=$!
-accessibility_bus_answers() {
-    dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus \
-        org.a11y.Bus.GetAddress 2>/dev/null | grep -q 'unix:'
-}
-wait_until 30 "accessibility bus" accessibility_bus_answers
-export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+start_accessibility_bus
 
 # reads COMMAND ARGS... EXPECTED : the client's output must be exactly EXPECTED.
 reads() {
     local expected=${!#} out
-    out=$("$atspi_python" "$here/atspi_grid.py" "${@:1:$#-1}" 2>"$work/client.err") ||
+    out=$(atspi_grid "${@:1:$#-1}") ||
         fail "AT-SPI client: $(cat "$work/client.err")"
     [ "$out" == "$expected" ] ||
         fail "$(printf 'the reader got\n%s\n--- expected ---\n%s' "$out" "$expected")"
@@ -90,7 +45,7 @@ printf '%s\r\n' '"2026/12/16 9:05:33",会議,資料を準備' '" ","発注, ""�
 start_program
 open_log "$log1"
 focus_main_window
-reads cells "$app_pid" "table 3x3
+reads cells "table 3x3
 headers デート|ログ|メモ
 0:0=2026/12/16 9:05:33
 0:1=会議
@@ -113,7 +68,7 @@ save_as "$log2"
 press_button $btn_close
 open_log "$log2"
 focus_main_window
-reads cells "$app_pid" "table 4x3
+reads cells "table 4x3
 headers デート|ログ|メモ
 0:0=2026/12/16 9:05:33
 0:1=会議
@@ -131,7 +86,7 @@ current 0:1=会議"
 
 # ---- 3. the reader follows the current cell ----
 focus_main_window
-reads follow "$app_pid" Down=1:1 Right=1:2 Down=2:2 Left=2:1 ctrl+End=3:1 Up=2:1 "Down -> 1:1=発注, \"至急\"
+reads follow Down=1:1 Right=1:2 Down=2:2 Left=2:1 ctrl+End=3:1 Up=2:1 "Down -> 1:1=発注, \"至急\"
 Right -> 1:2= 
 Down -> 2:2=メモ～
 Left -> 2:1=R&D
@@ -145,8 +100,7 @@ awk 'BEGIN { for (r = 0; r < 20000; r++) printf "2026/12/16,ログ%d,\r\n", r }'
     iconv -f UTF-8 -t CP932 >"$log3"
 awk 'BEGIN { for (r = 10000; r < 20000; r++) printf "%d:1=ログ%d\n", r, r }' >"$work/far.expected"
 open_log "$log3"
-"$atspi_python" "$here/atspi_grid.py" column "$app_pid" 1 10000 20000 >"$work/far.read" \
-    2>"$work/client.err" || fail "AT-SPI client: $(cat "$work/client.err")"
+atspi_grid column 1 10000 20000 >"$work/far.read" || fail "AT-SPI client: $(cat "$work/client.err")"
 diff "$work/far.expected" "$work/far.read" >"$work/far.diff" ||
     fail "$(printf '%s of 10000 far cells read wrong:\n%s' "$(grep -c '^>' "$work/far.diff")" \
         "$(head -n 20 "$work/far.diff")")"

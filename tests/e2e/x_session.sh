@@ -10,6 +10,7 @@
 
 program=$(realpath "${1:?usage: $(basename "$0") PROGRAM ARTIFACT_DIR}")
 artifacts=$(realpath -m "${2:?usage: $(basename "$0") PROGRAM ARTIFACT_DIR}")
+e2e_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 # run_in_xvfb [TOOL...] : the tools the script needs besides the X tools themselves.
 run_in_xvfb() {
@@ -265,10 +266,42 @@ save_as() { # PATH
     wait_until 30 "save dialog closing" window_gone "$save_title"
 }
 
+# Presses Save and types the path into the save dialog, without waiting for a file.
+press_save_choosing() { # PATH
+    press_button $btn_save
+    choose_file "$save_title" "$1"
+}
+
 open_log() { # PATH
     press_button $btn_open
     choose_file "$open_title" "$1"
     wait_until 30 "open dialog closing" window_gone "$open_title"
+}
+
+# Waits for the box with that title, keeps a picture of it, and answers it with KEY
+# (Return, the default button, unless told).
+answer_box() { # TITLE_REGEX PICTURE [KEY]
+    wait_until 30 "box $1" window_shown "$1"
+    local box
+    box=$(window_of_program "$1")
+    import -window "$box" "$artifacts/$2" || fail "no screenshot of $1"
+    xdotool windowfocus "$box"
+    wait_until 30 "keyboard focus on $1" window_focused "$box"
+    xdotool key "${3:-Return}"
+    wait_until 30 "$1 closing" window_gone "$1"
+}
+
+# A file's bytes against the bytes expected, shown in hex when they differ.
+hex() { od -An -tx1 -v "$1" | tr -s ' \n' ' '; }
+same_bytes() { # EXPECTED_FILE ACTUAL_FILE
+    cmp -s "$1" "$2"
+}
+expect_bytes() { # EXPECTED_FILE ACTUAL_FILE WHAT
+    if ! within 10 same_bytes "$1" "$2"; then
+        echo "expected:$(hex "$1")" >&2
+        echo "found:   $(hex "$2")" >&2
+        fail "$3"
+    fi
 }
 
 exit_program() {
@@ -278,4 +311,67 @@ exit_program() {
     wait "$app_pid" || status=$?
     app_pid=""
     [ "$status" -eq 0 ] || fail "program ended with exit code $status"
+}
+
+# ---- a screen reader's view: the accessibility bus and an AT-SPI client ----
+
+# Called before run_in_xvfb by a script that reads the window as a screen reader does:
+# finds the AT-SPI client's Python and the accessibility bus launcher, or skips (77).
+need_atspi() {
+    atspi_python=""
+    local python candidate
+    # The system's Python, which python3-gi belongs to, may stand behind another python3.
+    for python in /usr/bin/python3 python3; do
+        if "$python" -c 'import gi; gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi' 2>/dev/null; then
+            atspi_python=$python
+            break
+        fi
+    done
+    atspi_launcher=""
+    for candidate in /usr/libexec/at-spi-bus-launcher /usr/lib/at-spi2-core/at-spi-bus-launcher; do
+        [ -x "$candidate" ] && atspi_launcher=$candidate && break
+    done
+    if [ -z "$atspi_python" ] || [ -z "$atspi_launcher" ]; then
+        echo "SKIP: no AT-SPI client or bus (Debian: python3-gi gir1.2-atspi-2.0 at-spi2-core)"
+        exit 77
+    fi
+}
+
+# Inside the X server, before the program starts: a session bus with the accessibility
+# bus beside it, and the program told to publish itself there (as when a reader runs).
+bus_pid=""
+launcher_pid=""
+stop_buses() {
+    [ -n "$launcher_pid" ] && kill "$launcher_pid" 2>/dev/null && wait "$launcher_pid" 2>/dev/null
+    [ -n "$bus_pid" ] && kill "$bus_pid" 2>/dev/null && wait "$bus_pid" 2>/dev/null
+    return 0
+}
+bus_address_written() { grep -q . "$work/bus" 2>/dev/null; }
+accessibility_bus_answers() {
+    dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus \
+        org.a11y.Bus.GetAddress 2>/dev/null | grep -q 'unix:'
+}
+start_accessibility_bus() {
+    cleanup_steps+=(stop_buses)
+    dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$work/bus" \
+        >"$artifacts/dbus.log" 2>&1 &
+    bus_pid=$!
+    wait_until 30 "session bus address" bus_address_written
+    export DBUS_SESSION_BUS_ADDRESS
+    DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$work/bus")
+    # The launcher starts the accessibility bus and answers where it is; the registry
+    # starts on that bus when the program first registers.
+    "$atspi_launcher" --launch-immediately --a11y=1 >"$artifacts/atspi.log" 2>&1 &
+    launcher_pid=$!
+    wait_until 30 "accessibility bus" accessibility_bus_answers
+    export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+}
+
+# atspi_grid COMMAND [ARGS...] : the AT-SPI client (atspi_grid.py) on the program; its
+# complaint, if any, in $work/client.err.
+atspi_grid() {
+    local command=$1
+    shift
+    "$atspi_python" "$e2e_dir/atspi_grid.py" "$command" "$app_pid" "$@" 2>"$work/client.err"
 }
