@@ -40,10 +40,9 @@ QString ChangesMerged(const MergeCounts& c) {
 QString CopiesMerged(int copies, const MergeCounts& c, const QStringList& skipped) {
     QString text;
     if (copies > 0) {
-        text = QStringLiteral("競合コピー %1 件を統合しました（追加 %2 件、戻った行 %3 件、競合する"
-                              "行 %4 件）。保存すると、統合したコピーはごみ箱へ移します。")
+        text = QStringLiteral("競合コピー %1 件を統合しました（コピーにだけあった行 %2 件、競合する"
+                              "行 %3 件）。保存すると、統合したコピーはごみ箱へ移します。")
                    .arg(copies)
-                   .arg(c.added)
                    .arg(c.cameBack)
                    .arg(c.conflicts);
         text += Marked(c);

@@ -460,6 +460,8 @@ void TFmMein::MergeConflictCopies(const QStringList& copies) {
 }
 
 void TFmMein::SavedAfterMerges() {
+    // What a note said of merges, marks or copies is over once the log is saved.
+    NoteBar1->Dismiss();
     ClearMarks();
     if (FCopiesMerged.isEmpty())
         return;

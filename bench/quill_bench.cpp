@@ -29,6 +29,11 @@
 //                                           changed (edits, deletions, appends), merged
 //                                           three-way beside the open of the same log, and
 //                                           the peak memory the merge added
+//   quill_bench follow <file> [repeats]     the window taking in another machine's
+//                                           version of the log (1,000 rows changed),
+//                                           read in place and merged into 1,000 unsaved
+//                                           changes, beside the open; the merge's peak
+//                                           memory; the first edit after the open
 //   quill_bench recovery <file> [<state>]   the recovery record on it: bytes written per
 //                                           cell edit and per new entry, the state
 //                                           folder's size, typing and new entry with and
@@ -39,6 +44,7 @@
 #include "LogGenerator.h"
 #include "ReaderStandIn.h"
 
+#include "app/LogWatch.h"
 #include "app/Unmein.h"
 #include "find/FindBar.h"
 #include "merge/RowMerge.h"
@@ -50,6 +56,7 @@
 #include "platform/widgets/MenuItem.h"
 #include "platform/widgets/ToolBar.h"
 #include "recovery/RecoveryJournal.h"
+#include "storage/LogLine.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -936,6 +943,112 @@ int Merge(int argc, char** argv) {
     return 0;
 }
 
+// The window following its file when another machine's version of the log arrives by a
+// rename, 1,000 rows changed there: read in place with no unsaved changes, merged into
+// 1,000 unsaved changes, beside the open of the same log; and the first edit after the
+// open, which takes the base's keys.
+int Follow(int argc, char** argv) {
+    if (argc < 3)
+        Fail(QStringLiteral("usage: quill_bench follow <file> [repeats]"));
+    const QString path = QString::fromLocal8Bit(argv[2]);
+    const int repeats = argc >= 4 ? std::max(1, std::atoi(argv[3])) : 3;
+    const QString log = path + QStringLiteral(".follow.csv");
+    const QString incoming = path + QStringLiteral(".incoming.csv");
+    const auto fresh = [&] {
+        QFile::remove(log);
+        if (!QFile::copy(path, log))
+            Fail(QStringLiteral("can't copy ") + path);
+    };
+    Window window;
+    TFmMein& form = window.form;
+    // The benchmark says when the window looks at its file.
+    form.LogFileWatch()->SetQuietMs(3600 * 1000);
+    fresh();
+    Report("open", Best("open", repeats, Start::Fresh, [&] { window.Open(log); }, fresh));
+    const int entries = form.UsedRows() - 1;
+    Report("entries", entries);
+
+    CellTable theirs(3, 0);
+    ApplyChanges(*form.SG1, 1, entries, ChangesFor(entries, 1000, 7), "theirs", theirs);
+    std::string theirsBytes;
+    for (int r = 0; r < theirs.RowCount(); ++r)
+        AppendRowLine(theirs, r, theirsBytes);
+    theirs = CellTable(3, 0);
+    const auto arrive = [&] {
+        QFile file(incoming);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            file.write(theirsBytes.data(), static_cast<qint64>(theirsBytes.size())) !=
+                static_cast<qint64>(theirsBytes.size()))
+            Fail(QStringLiteral("can't write ") + incoming);
+        file.close();
+        if (std::rename(QFile::encodeName(incoming), QFile::encodeName(log)) != 0)
+            Fail(QStringLiteral("can't rename over ") + log);
+    };
+    const int theirsRows = static_cast<int>(std::count(theirsBytes.begin(), theirsBytes.end(), '\n'));
+
+    Report("read_in_place", Best("read_in_place", repeats, Start::Fresh,
+                                 [&] { form.FollowLogFile(); },
+                                 [&] {
+                                     fresh();
+                                     window.Open(log);
+                                     arrive();
+                                 }));
+    if (form.ChangeCount() != 0 || form.UsedRows() - 1 != theirsRows)
+        Fail(QStringLiteral("the file was not read in place"));
+
+    // Mine: 1,000 rows changed as the merge benchmark changes them, written into the grid,
+    // and one new entry, so the log has unsaved changes.
+    const auto changeMine = [&] {
+        CellTable mine(3, 0);
+        ApplyChanges(*form.SG1, 1, entries, ChangesFor(entries, 1000, 11), "mine", mine);
+        form.SG1->SetRowCount(mine.RowCount() + 1);
+        for (int r = 0; r < mine.RowCount(); ++r) {
+            const std::string_view cells[3] = {mine.Cell(0, r), mine.Cell(1, r), mine.Cell(2, r)};
+            form.SG1->SetRowCells(r + 1, cells, 3);
+        }
+        form.sbNewItem->click();
+    };
+    Report("merge_in_window", Best("merge_in_window", repeats, Start::Fresh,
+                                   [&] { form.FollowLogFile(); },
+                                   [&] {
+                                       fresh();
+                                       window.Open(log);
+                                       changeMine();
+                                       arrive();
+                                   }));
+    if (form.ChangeCount() == 0 || form.UsedRows() - 1 < theirsRows)
+        Fail(QStringLiteral("the file was not merged"));
+
+    // The memory the merge in the window adds at its peak, beside the grid.
+    fresh();
+    window.Open(log);
+    changeMine();
+    arrive();
+    malloc_trim(0);
+    {
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
+            Fail(QStringLiteral("can't reset the peak resident size"));
+    }
+    const long residentBefore = StatusKb("VmRSS:");
+    form.FollowLogFile();
+    Report("merge_in_window_peak_added_kb",
+           static_cast<double>(StatusKb("VmHWM:") - residentBefore));
+    Report("file_kb", static_cast<double>(QFileInfo(path).size()) / 1024);
+
+    Report("first_edit", Best("first_edit", repeats, Start::Fresh,
+                              [&] { form.pmRowAdd->Click(); },
+                              [&] {
+                                  fresh();
+                                  window.Open(log);
+                              }));
+    Report("second_edit", Best("second_edit", repeats, Start::AsLeft,
+                               [&] { form.pmRowAdd->Click(); }));
+    QFile::remove(log);
+    QFile::remove(incoming);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -963,5 +1076,7 @@ int main(int argc, char** argv) {
         return Recovery(argc, argv);
     if (argc >= 2 && std::string(argv[1]) == "merge")
         return Merge(argc, argv);
+    if (argc >= 2 && std::string(argv[1]) == "follow")
+        return Follow(argc, argv);
     Fail(QStringLiteral("usage: quill_bench generate|run|peak|rounds|save-loop ..."));
 }

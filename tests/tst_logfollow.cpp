@@ -214,6 +214,8 @@ private slots:
         QCOMPARE(ReadFileBytes(Log()), kLog + "\"2001/05/12 9:05:33\",mine,\" \"\r\n"
                                               "\"2001/05/12 10:00:00\",theirs,t\r\n");
         QCOMPARE(w->ChangeCount(), 0);
+        // The merge's note spoke of a log not yet saved: it goes with the save.
+        QVERIFY(w->NoteBar1->isHidden());
     }
 
     // The window's own save is no other program's change.
@@ -286,6 +288,7 @@ private slots:
         QVERIFY(QFile::exists(Trash() + QStringLiteral(
                                             "/diary.sync-conflict-20261218-093000-ABCDEFG.csv")));
         QVERIFY(!w->RowMarked(2));
+        QVERIFY(w->NoteBar1->isHidden());
 
         // Declined: left where it is, and not asked about again.
         const QString second = FDir->filePath(QStringLiteral("diary.csv.conflict1"));

@@ -72,6 +72,22 @@ awk -F'\t' '{ v[$1] = $2 }
             v["merge_peak_added_kb"] / v["file_kb"]
     }' "$work/merge-$largest.tsv"
 
+# The window taking in another machine's version of the largest log (1,000 rows changed
+# there): read in place, merged into 1,000 unsaved changes, and the first edit after an
+# open, which takes the base's keys.
+quiet "$bench" follow "$work/log-$largest.csv" 5 > "$work/follow-$largest.tsv"
+echo
+echo "| another machine's version, 1,000 rows changed | open | read in place | merged into 1,000 unsaved changes | peak memory the merge added | first edit after the open | the edit after it |"
+echo "|---|--:|--:|--:|--:|--:|--:|"
+awk -F'\t' '{ v[$1] = $2 }
+    END {
+        printf "| %d entries | %.1f ms | %.1f ms (%.2f× open) | %.1f ms (%.2f× open) | %.1f MB (%.2f× the file) | %.1f ms | %.2f ms |\n",
+            v["entries"], v["open"] * 1e3, v["read_in_place"] * 1e3, v["read_in_place"] / v["open"],
+            v["merge_in_window"] * 1e3, v["merge_in_window"] / v["open"],
+            v["merge_in_window_peak_added_kb"] / 1024, v["merge_in_window_peak_added_kb"] / v["file_kb"],
+            v["first_edit"] * 1e3, v["second_edit"] * 1e3
+    }' "$work/follow-$largest.tsv"
+
 # The find bar on the largest log, whose last entry alone holds the text looked for,
 # beside grep on the same file; grep runs before and after the program, each side keeping
 # its best figures. Then the same log written in UTF-8, searched alike.

@@ -39,10 +39,6 @@ trash="$XDG_DATA_HOME/Trash"
 question_title='^保存の確認$'
 copies_title='^競合コピー$'
 
-# Wrong behaviour that leaves the rest of the test able to go on: told at the end, so
-# that every step still runs.
-faults=()
-
 # What the reader last got, for the failure message.
 read_back=""
 grid_is() { read_back=$(atspi_grid rows) && [ "$read_back" == "$1" ]; }
@@ -179,7 +175,7 @@ expect_grid "the log saved with the file's change merged" "$saved_rows"
 note_after_save=$(atspi_grid note) || fail "AT-SPI client: $(cat "$work/client.err")"
 if [[ $note_after_save == *ログはまだ保存されていません* ]]; then
     import -window "$main_window" "$artifacts/saved-note.png" || true
-    faults+=("after the save answered 統合 wrote the file, the note still says: $note_after_save")
+    fail "after the save answered 統合 wrote the file, the note still says: $note_after_save"
 fi
 
 # ---- 4. a conflict copy beside the log: asked, merged, saved, put in the trash ----
@@ -193,7 +189,7 @@ expect_grid "the log with the conflict copy merged" "2001/05/10 8:00:00|a|x
 2001/05/10 12:00:00|other|o
 ${saved_rows#*$'\n'}"
 expect_note "the note after the copy was merged" \
-    '競合コピー 1 件を統合しました（追加 0 件、戻った行 1 件、競合する行 0 件）。保存すると、統合したコピーはごみ箱へ移します。印の付いた行 1 件（2 行目）。F8 で次の印へ移動します。'
+    '競合コピー 1 件を統合しました（コピーにだけあった行 1 件、競合する行 0 件）。保存すると、統合したコピーはごみ箱へ移します。印の付いた行 1 件（2 行目）。F8 で次の印へ移動します。'
 [ -f "$work/logs/$copy_name" ] || fail "the conflict copy left its folder before the save"
 press_save_choosing "$log"
 printf '%b' "\"2001/05/10 8:00:00\",a,x\r\n\"2001/05/10 12:00:00\",other,o\r\n${both_file#*\\r\\n}" \
@@ -209,19 +205,16 @@ grep -qx "Path=$work/logs/$copy_name" "$trash/info/$copy_name.trashinfo" ||
 note_after_save=$(atspi_grid note) || fail "AT-SPI client: $(cat "$work/client.err")"
 if [[ $note_after_save == *印の付いた行*F8* ]]; then
     import -window "$main_window" "$artifacts/saved-copy-note.png" || true
-    focus_main_window
-    xdotool key F8
-    expect_note "the note after F8 in a log without marks" '印の付いた行はありません。'
-    faults+=("after the save that wrote the merged copy, the note still says: $note_after_save (F8 then says: 印の付いた行はありません。)")
+    fail "after the save that wrote the merged copy, the note still says: $note_after_save"
 fi
+# F8 finds no mark left.
+focus_main_window
+xdotool key F8
+expect_note "the note after F8 in a log without marks" '印の付いた行はありません。'
 left=$(ls -A "$work/logs")
 [ "$left" == diary.csv ] || fail "the log's folder holds more than the log: $left"
 import -window "$main_window" "$artifacts/quillbook.png" || fail "no screenshot of the main window"
 exit_program
 
-if [ ${#faults[@]} -gt 0 ]; then
-    printf 'FAIL: %s\n' "${faults[@]}" >&2
-    exit 1
-fi
 echo "saved: $(printf '%q' "$(cat "$log")")"
 echo "e2e sync folder passed in $((SECONDS - started))s"
