@@ -48,6 +48,12 @@ void LogBase::RowMoving(int from, int to) {
         FNext->RowMoving(from, to);
 }
 
+void LogBase::RowRunsReplacing() {
+    Take();
+    if (FNext)
+        FNext->RowRunsReplacing();
+}
+
 void LogBase::RowCountChanging(int rows) {
     Take();
     if (FNext)

@@ -35,6 +35,7 @@ public:
     void RowCellsChanging(int row, const std::string_view* cells, int count) override;
     void RowMoving(int from, int to) override;
     void RowCountChanging(int rows) override;
+    void RowRunsReplacing() override;
 
 private:
     enum class State { Unknown, Pending, Known };

@@ -9,7 +9,6 @@
 
 #include "app/LogWatch.h"
 #include "app/SyncNotices.h"
-#include "editing/RowOps.h"
 #include "merge/RowMerge.h"
 #include "platform/Application.h"
 #include "platform/Errors.h"
@@ -239,15 +238,11 @@ bool TFmMein::TakeInFileChange(bool beforeSave) {
 
     const merge::Rows mine = MineRows();
     const merge::StampKey stamp = StampKeyOf(FFormatSettings, FClock().Year, encoding);
+    // A log that is its file as last read takes the file's version as it is.
     const std::vector<merge::RowKey>* base = clean ? nullptr : FLogBase.Keys();
-    std::vector<merge::RowKey> mineKeys;
-    if (clean) {
-        // The log is its file as last read: that is the base.
-        mineKeys = merge::KeysOf(mine);
-        base = &mineKeys;
-    }
-    const merge::MergeResult result = base ? merge::Merge3(*base, mine, theirs.Rows(), stamp)
-                                           : merge::Merge2(mine, theirs.Rows(), stamp);
+    const merge::MergeResult result = clean  ? merge::TakeTheirs(mine, theirs.Rows())
+                                      : base ? merge::Merge3(*base, mine, theirs.Rows(), stamp)
+                                             : merge::Merge2(mine, theirs.Rows(), stamp);
     notices::MergeCounts counts;
     const bool nowClean = clean || result.sameAsTheirs;
     const bool changed = !result.sameAsMine;
@@ -285,22 +280,62 @@ void TFmMein::ApplyMerge(const merge::MergeResult& result, const merge::Rows& mi
     const auto& rows = result.rows;
     const int m = mine.count;
     const int n = static_cast<int>(rows.size());
-    const auto same = [&](int k, int i) {
-        for (int c = 0; c < cols; ++c)
-            if (merge::CellOf(rows[k], c, mine, theirs) != mine.Cell(c, i))
-                return false;
-        return true;
-    };
-    // Only the rows between the head and the tail the two share are written: another
-    // machine's entries appended at the end write those entries alone.
-    int head = 0;
-    while (head < m && head < n && same(head, head))
-        ++head;
-    int tail = 0;
-    while (tail < m - head && tail < n - head && same(n - 1 - tail, m - 1 - tail))
-        ++tail;
-
     AddCounts(counts, result);
+
+    // The merged rows as runs over the grid: a row of mine that stays where it was in
+    // order stays as it is; the rows of mine passed over are removed, the others are
+    // added. Only those rows are copied, for the grid and for undo: a merge of scattered
+    // changes in a long log touches them alone.
+    std::vector<RowRun> runs;
+    std::vector<std::string> removed;
+    std::vector<std::string> added;
+    const auto remove = [&](int from, int to) {
+        for (int i = from; i < to; ++i)
+            for (int c = 0; c < cols; ++c)
+                removed.emplace_back(mine.Cell(c, i));
+    };
+    const auto add = [&](int k) {
+        for (int c = 0; c < cols; ++c)
+            added.emplace_back(merge::CellOf(rows[k], c, mine, theirs));
+    };
+    // The run at the grid row of mine's index, or a new one there.
+    const auto runAt = [&runs](int index) -> RowRun& {
+        if (runs.empty() || runs.back().at - 1 + runs.back().removed != index)
+            runs.push_back({index + 1, 0, 0});
+        return runs.back();
+    };
+    // The grid row, counted after the merge, that each row of mine that stays went to.
+    std::vector<int> stayedAt(static_cast<size_t>(m), 0);
+    int next = 0; // the next row of mine, in order
+    for (int k = 0; k < n; ++k) {
+        const int i = rows[k].mine;
+        if (rows[k].from == merge::MergedRow::From::Mine && i >= next) {
+            if (i > next) {
+                runAt(next).removed += i - next;
+                remove(next, i);
+            }
+            stayedAt[static_cast<size_t>(i)] = k + 1;
+            next = i + 1;
+        } else {
+            ++runAt(next).added;
+            add(k);
+        }
+    }
+    if (next < m) {
+        runAt(next).removed += m - next;
+        remove(next, m);
+    }
+    // The grid always shows a row: an empty log its empty placeholder row, which a merge
+    // into it replaces and a merge that empties the log puts back.
+    if (m == 0 && n > 0) {
+        runs.front().removed = 1;
+        for (int c = 0; c < cols; ++c)
+            removed.emplace_back(SG1->Cell(c, 1));
+    } else if (n == 0 && m > 0) {
+        runs.back().added = 1;
+        added.resize(added.size() + cols);
+    }
+
     for (int k = 0; k < n; ++k) {
         if (!rows[k].conflict && !rows[k].cameBack)
             continue;
@@ -312,58 +347,37 @@ void TFmMein::ApplyMerge(const merge::MergeResult& result, const merge::Rows& mi
         if (counts.firstMarked.size() < kRowsNamed)
             counts.firstMarked.push_back(k + 1);
     }
-
-    // The grid always shows a row: an empty log has its empty placeholder row.
-    const int removed = m - head - tail;
-    const int added = n - head - tail;
-    const int gridRemoved = m == 0 && added > 0 ? 1 : removed;
-    const int gridAdded = n == 0 && removed > 0 ? 1 : added;
-    if (gridRemoved == 0 && gridAdded == 0)
+    if (runs.empty())
         return;
-    std::vector<std::string> before;
-    for (int i = head; i < head + gridRemoved; ++i)
-        for (int c = 0; c < cols; ++c)
-            before.emplace_back(SG1->Cell(c, i + 1));
-    std::vector<std::string> after;
-    after.reserve(static_cast<size_t>(gridAdded) * cols);
-    for (int k = head; k < head + added; ++k)
-        for (int c = 0; c < cols; ++c)
-            after.emplace_back(merge::CellOf(rows[k], c, mine, theirs));
-    after.resize(static_cast<size_t>(gridAdded) * cols);
 
-    // The current cell stays on its entry where the entry is still there.
+    // The current cell stays on its entry where the entry is still there, as far from the
+    // top of the window as it was.
     const int currentRow = SG1->Row();
     const int topOffset = currentRow - SG1->TopRow();
-    int newRow = std::min(currentRow, std::max(n, 1));
-    if (currentRow - 1 >= head)
-        for (int k = head; k < head + added; ++k)
-            if (rows[k].mine == currentRow - 1 && rows[k].from != merge::MergedRow::From::Theirs) {
-                newRow = k + 1;
-                break;
-            }
-    if (currentRow - 1 >= m - tail)
-        newRow = currentRow - m + n;
+    int newRow = currentRow - 1 < m && currentRow >= 1 ? stayedAt[static_cast<size_t>(currentRow - 1)]
+                                                        : 0;
+    if (newRow == 0)
+        newRow = std::min(currentRow, std::max(n, 1));
 
     const int usedBefore = FUsedRows;
     {
         const GridUpdate wholeMerge(*SG1);
         // A log with no unsaved changes becomes its file: the record starts afresh from it
-        // rather than hearing of each row.
+        // rather than hearing of the merge.
         std::optional<GridObserverPause> unrecorded;
         if (clean)
             unrecorded.emplace(*SG1);
-        const std::vector<std::string_view> views(after.begin(), after.end());
-        rowops::ReplaceRows(*SG1, head + 1, gridRemoved, views.data(), gridAdded, cols);
+        const std::vector<std::string_view> views(added.begin(), added.end());
+        SG1->ReplaceRowRuns(runs.data(), static_cast<int>(runs.size()), views.data(), cols);
     }
     FUsedRows = n + 1;
-    FHistory.RowsReplaced(head + 1, std::move(before), std::move(after), cols, usedBefore,
-                          FUsedRows);
+    FHistory.RowRunsReplaced(std::move(runs), std::move(removed), std::move(added), cols,
+                             usedBefore, FUsedRows);
     newRow = std::clamp(newRow, 1, SG1->RowCount() - 1);
     SG1->SetRow(newRow);
     SG1->SetTopRow(std::max(SG1->FixedRows(), newRow - topOffset));
     if (FUsedRows > 1)
         SetFileCommandsEnabled(true);
-    SG1->viewport()->update();
 }
 
 bool TFmMein::RowMarked(int row) const {

@@ -971,8 +971,10 @@ int Follow(int argc, char** argv) {
     CellTable theirs(3, 0);
     ApplyChanges(*form.SG1, 1, entries, ChangesFor(entries, 1000, 7), "theirs", theirs);
     std::string theirsBytes;
-    for (int r = 0; r < theirs.RowCount(); ++r)
+    for (int r = 0; r < theirs.RowCount(); ++r) {
         AppendRowLine(theirs, r, theirsBytes);
+        theirsBytes += "\r\n";
+    }
     theirs = CellTable(3, 0);
     const auto arrive = [&] {
         QFile file(incoming);

@@ -14,8 +14,4 @@ void InsertRow(GridCells& grid, int row);
 void InsertRow(GridCells& grid, int row, const std::string_view* cells, int count);
 // Removes row, moving the rows below one up; the row count shrinks by one.
 void DeleteRow(GridCells& grid, int row);
-// Replaces the removed rows from row on by added rows, whose cells are cells[i * cols ..]
-// (not cells of the grid); the rows below move up or down by the difference.
-void ReplaceRows(GridCells& grid, int row, int removed, const std::string_view* cells, int added,
-                 int cols);
 } // namespace rowops

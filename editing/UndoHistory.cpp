@@ -47,24 +47,26 @@ void UndoHistory::RowMoved(int from, int to) {
     Push({.kind = Kind::Move, .row = from, .to = to, .texts = {}});
 }
 
-void UndoHistory::RowsReplaced(int row, std::vector<std::string> before,
-                               std::vector<std::string> after, int cols, int usedBefore,
-                               int usedAfter) {
-    const int rowsBefore = static_cast<int>(before.size()) / cols;
-    std::vector<std::string> texts = std::move(before);
-    texts.insert(texts.end(), std::make_move_iterator(after.begin()),
-                 std::make_move_iterator(after.end()));
+void UndoHistory::RowRunsReplaced(std::vector<RowRun> runs, std::vector<std::string> removed,
+                                  std::vector<std::string> added, int cols, int usedBefore,
+                                  int usedAfter) {
+    const int split = static_cast<int>(removed.size());
+    std::vector<std::string> texts = std::move(removed);
+    texts.insert(texts.end(), std::make_move_iterator(added.begin()),
+                 std::make_move_iterator(added.end()));
+    const int row = runs.empty() ? 1 : runs.front().at;
     Push({.kind = Kind::Rows,
           .col = cols,
           .row = row,
-          .to = rowsBefore,
+          .to = split,
           .usedBefore = usedBefore,
           .usedAfter = usedAfter,
-          .texts = std::move(texts)});
+          .texts = std::move(texts),
+          .runs = std::move(runs)});
 }
 
 size_t UndoHistory::Weight(const Step& step) {
-    size_t bytes = sizeof(Step);
+    size_t bytes = sizeof(Step) + step.runs.size() * sizeof(RowRun);
     for (const std::string& text : step.texts)
         bytes += sizeof(std::string) + text.size();
     return bytes;
@@ -116,19 +118,24 @@ std::vector<std::string_view> Views(const std::vector<std::string>& texts) {
     return {texts.begin(), texts.end()};
 }
 
-// Replays a Rows step: the rows one side of it holds take the place of the other's.
-void ReplaceStepRows(GridCells& grid, int row, int cols, const std::vector<std::string>& texts,
-                     int rowsBefore, bool undo) {
-    const int rowsAfter = static_cast<int>(texts.size()) / cols - rowsBefore;
+// Replays a Rows step forwards, or backwards with each run turned round: where it put
+// its added rows, the removed ones come back.
+void ReplayRuns(GridCells& grid, const std::vector<RowRun>& runs, int cols,
+                const std::vector<std::string>& texts, int split, bool undo) {
     const std::vector<std::string_view> views = Views(texts);
-    const std::string_view* before = views.data();
-    const std::string_view* after = before + static_cast<size_t>(rowsBefore) * cols;
-    if (undo)
-        rowops::ReplaceRows(grid, row, rowsAfter, before, rowsBefore, cols);
-    else
-        rowops::ReplaceRows(grid, row, rowsBefore, after, rowsAfter, cols);
+    if (!undo) {
+        grid.ReplaceRowRuns(runs.data(), static_cast<int>(runs.size()), views.data() + split, cols);
+        return;
+    }
+    std::vector<RowRun> back;
+    back.reserve(runs.size());
+    int shift = 0;
+    for (const RowRun& run : runs) {
+        back.push_back({run.at + shift, run.added, run.removed});
+        shift += run.added - run.removed;
+    }
+    grid.ReplaceRowRuns(back.data(), static_cast<int>(back.size()), views.data(), cols);
 }
-
 } // namespace
 
 UndoHistory::Place UndoHistory::Undo(GridCells& grid, int& usedRows) {
@@ -150,7 +157,7 @@ UndoHistory::Place UndoHistory::Undo(GridCells& grid, int& usedRows) {
         grid.MoveRow(step.to, step.row);
         break;
     case Kind::Rows:
-        ReplaceStepRows(grid, step.row, step.col, step.texts, step.to, true);
+        ReplayRuns(grid, step.runs, step.col, step.texts, step.to, true);
         break;
     }
     if (step.usedBefore > 0)
@@ -179,7 +186,7 @@ UndoHistory::Place UndoHistory::Redo(GridCells& grid, int& usedRows) {
         place.row = step.to;
         break;
     case Kind::Rows:
-        ReplaceStepRows(grid, step.row, step.col, step.texts, step.to, false);
+        ReplayRuns(grid, step.runs, step.col, step.texts, step.to, false);
         break;
     }
     if (step.usedAfter > 0)

@@ -56,10 +56,12 @@ public:
     void RowDeleted(int row, std::vector<std::string> cells, int usedBefore, int usedAfter);
     // The row at from was moved to to, the rows between shifted by one.
     void RowMoved(int from, int to);
-    // The rows from row on were replaced at once (another program's changes merged in):
-    // before and after hold the rows' cells, cols a row.
-    void RowsReplaced(int row, std::vector<std::string> before, std::vector<std::string> after,
-                      int cols, int usedBefore, int usedAfter);
+    // Runs of rows were replaced at once (another program's changes merged in), as
+    // GridCells::ReplaceRowRuns takes them: removed holds the removed rows' cells, added
+    // the added rows', cols a row, run after run. Only the rows that changed are held.
+    void RowRunsReplaced(std::vector<RowRun> runs, std::vector<std::string> removed,
+                         std::vector<std::string> added, int cols, int usedBefore,
+                         int usedAfter);
 
     bool CanUndo() const { return FPosition > 0; }
     bool CanRedo() const { return FPosition < FSteps.size(); }
@@ -102,13 +104,14 @@ private:
         bool stamp = false;
         int col = 0; // Cell: the column; Rows: the columns a row; Move: unused
         int row = 0; // Cell, Insert, Delete, Rows: the row; Move: from
-        int to = 0;  // Move: to; Rows: how many rows the first texts hold
+        int to = 0;  // Move: to; Rows: how many of the texts are the removed rows'
         int usedBefore = 0;
         int usedAfter = 0;
         int focusCol = 0;
         // Cell: the text before, then after. Insert, Delete: the row's cells. Rows: the
-        // rows' cells before, then after.
+        // removed rows' cells, then the added rows'.
         std::vector<std::string> texts;
+        std::vector<RowRun> runs; // Rows: the runs, as done
     };
 
     static size_t Weight(const Step& step);

@@ -77,9 +77,12 @@ RowKey KeyOf(const GridCells& grid, int row) {
 }
 
 std::vector<RowKey> KeysOf(Rows rows) {
-    std::vector<RowKey> keys(static_cast<size_t>(rows.count));
+    // Filled as made, not zeroed first: on a million rows the zeroing alone touches every
+    // page twice.
+    std::vector<RowKey> keys;
+    keys.reserve(static_cast<size_t>(rows.count));
     for (int i = 0; i < rows.count; ++i)
-        keys[static_cast<size_t>(i)] = KeyOf(*rows.grid, rows.first + i);
+        keys.push_back(KeyOf(*rows.grid, rows.first + i));
     return keys;
 }
 

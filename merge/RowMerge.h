@@ -88,6 +88,12 @@ MergeResult Merge3(const std::vector<RowKey>& base, Rows mine, Rows theirs,
 // differ are both kept. mine is the log, theirs the copy.
 MergeResult Merge2(Rows mine, Rows theirs, const StampKey& stamp);
 
+// A log with no unsaved changes taking another version of its file: the rows are
+// theirs, each one mine holds too given as mine's (so it stays in place), and the
+// changes counted (in each stretch between rows both hold, as many rows as both sides
+// have there are changed, the rest added or deleted).
+MergeResult TakeTheirs(Rows mine, Rows theirs);
+
 // The text of column col of a merged row.
 inline std::string_view CellOf(const MergedRow& row, int col, Rows mine, Rows theirs) {
     switch (row.from) {

@@ -151,9 +151,24 @@ void LiveRecord::RowCountChanging(int rows) {
         PutRowCount(FPending, rows);
 }
 
+void LiveRecord::RowRunsReplacing() {
+    if (Begin())
+        FRowsDue = true;
+}
+
 void LiveRecord::Tick() {
     if (FState != State::Recording)
         return;
+    if (FRowsDue) {
+        // What was pending goes: the rows as they are now hold it.
+        FRowsDue = false;
+        Header header;
+        header.cols = FGrid.ColCount();
+        header.createdMs = QDateTime::currentMSecsSinceEpoch();
+        StartRows(header);
+        FWindowDue = true;
+        Queue(Job(Job::Type::Restart, FGeneration));
+    }
     // What of the window goes with the changes is read here rather than at each change,
     // so the window need not say when it changes it.
     const WindowState window = FWindow();
@@ -176,6 +191,7 @@ void LiveRecord::MarkClean(const Base& base) {
         Queue(Job(Job::Type::End, FGeneration));
     FState = State::Idle;
     FPending.clear();
+    FRowsDue = false;
     FTimer.stop();
     FBase = base;
     if (base.kind == Base::Kind::Written)

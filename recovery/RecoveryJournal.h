@@ -93,6 +93,9 @@ public:
     void RowCellsChanging(int row, const std::string_view* cells, int count) override;
     void RowMoving(int from, int to) override;
     void RowCountChanging(int rows) override;
+    // Runs of rows replaced at once: the journal starts again from the rows as the grid
+    // holds them at the next flush, which then holds this change and any after it.
+    void RowRunsReplacing() override;
 
 private:
     enum class State { Idle, Recording, Failed };
@@ -147,6 +150,7 @@ private:
     unsigned FGeneration = 0;
     std::string FPending;
     bool FWindowDue = false;
+    bool FRowsDue = false;
     WindowState FLastWindow;
     bool FSaidCannotKeep = false;
 

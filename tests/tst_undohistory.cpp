@@ -62,17 +62,22 @@ void UndoHistoryTest::stepsReplayed_data() {
                             << "|a|;|c|" << 3 << 2 << 2;
     QTest::newRow("move down") << "move"
                                << "|b|;|c|;|a|" << 4 << 1 << 3;
-    // A merge's rows: the rows below move with the difference, or stay where it has none.
-    QTest::newRow("rows: one by two") << "rows 2 1 2"
+    // A merge's runs of rows: the rows between move by what the runs before them changed.
+    QTest::newRow("runs: one by two") << "runs 2:1:2"
                                       << "|a|;p|q|r;s|t|u;|c|" << 5 << 2 << 2;
-    QTest::newRow("rows: two by one") << "rows 1 2 1"
+    QTest::newRow("runs: two by one") << "runs 1:2:1"
                                       << "p|q|r;|c|" << 3 << 1 << 1;
-    QTest::newRow("rows: appended") << "rows 4 0 2"
+    QTest::newRow("runs: appended") << "runs 4:0:2"
                                     << "|a|;|b|;|c|;p|q|r;s|t|u" << 6 << 4 << 4;
-    QTest::newRow("rows: one by one") << "rows 3 1 1"
+    QTest::newRow("runs: one by one") << "runs 3:1:1"
                                       << "|a|;|b|;p|q|r" << 4 << 3 << 3;
-    QTest::newRow("rows: all by none") << "rows 1 3 0"
+    QTest::newRow("runs: all by none") << "runs 1:3:0"
                                        << "" << 1 << 1 << 1;
+    QTest::newRow("runs: removed, then two put in") << "runs 1:1:0 3:0:2"
+                                                    << "|b|;p|q|r;s|t|u;|c|" << 5 << 1 << 1;
+    QTest::newRow("runs: before, instead of and after")
+        << "runs 1:0:1 2:1:1 4:0:1"
+        << "p|q|r;|a|;s|t|u;|c|;v|w|x" << 6 << 1 << 1;
 }
 
 void UndoHistoryTest::stepsReplayed() {
@@ -100,21 +105,25 @@ void UndoHistoryTest::stepsReplayed() {
         rowops::DeleteRow(table, 2);
         used = 3;
         history.RowDeleted(2, {"", "b", ""}, 4, 3);
-    } else if (change.startsWith(u"rows")) {
-        const QStringList numbers = change.split(u' ');
-        const int at = numbers[1].toInt();
-        const int removed = numbers[2].toInt();
-        const int added = numbers[3].toInt();
-        std::vector<std::string> before;
-        for (int r = at; r < at + removed; ++r)
-            for (int c = 0; c < 3; ++c)
-                before.emplace_back(table.Cell(c, r));
-        std::vector<std::string> after = {"p", "q", "r", "s", "t", "u"};
-        after.resize(static_cast<size_t>(added) * 3);
-        const std::vector<std::string_view> views(after.begin(), after.end());
-        rowops::ReplaceRows(table, at, removed, views.data(), added, 3);
-        used = 4 + added - removed;
-        history.RowsReplaced(at, std::move(before), std::move(after), 3, 4, used);
+    } else if (change.startsWith(u"runs")) {
+        std::vector<RowRun> runs;
+        std::vector<std::string> removed;
+        std::vector<std::string> added;
+        const std::string texts[] = {"p", "q", "r", "s", "t", "u", "v", "w", "x"};
+        for (const QString& run : change.split(u' ').mid(1)) {
+            const QStringList numbers = run.split(u':');
+            runs.push_back({numbers[0].toInt(), numbers[1].toInt(), numbers[2].toInt()});
+            for (int r = runs.back().at; r < runs.back().at + runs.back().removed; ++r)
+                for (int c = 0; c < 3; ++c)
+                    removed.emplace_back(table.Cell(c, r));
+            for (int k = 0; k < runs.back().added * 3; ++k)
+                added.push_back(texts[added.size()]);
+            used += runs.back().added - runs.back().removed;
+        }
+        const std::vector<std::string_view> views(added.begin(), added.end());
+        table.ReplaceRowRuns(runs.data(), static_cast<int>(runs.size()), views.data(), 3);
+        history.RowRunsReplaced(std::move(runs), std::move(removed), std::move(added), 3, 4,
+                                used);
     } else {
         table.MoveRow(1, 3);
         history.RowMoved(1, 3);

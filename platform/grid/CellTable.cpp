@@ -187,6 +187,37 @@ void CellTable::SetRowCells(int row, const std::string_view* cells, int count) {
         FArena.Free(old, BlockSize(old));
 }
 
+void CellTable::ReplaceRowRuns(const RowRun* runs, int count, const std::string_view* cells,
+                               int cols) {
+    if (count == 0)
+        return;
+    // Rows written past the count are no rows of the table: they go first.
+    DropRows(static_cast<size_t>(FRowCount));
+    int total = FRowCount;
+    for (int i = 0; i < count; ++i)
+        total += runs[i].added - runs[i].removed;
+    GrowingArray<char*> rows;
+    rows.Reserve(static_cast<size_t>(std::max(total, 1)));
+    const int used = std::min(cols, FCols);
+    const std::string_view* next = cells;
+    size_t from = 0;
+    for (int i = 0; i <= count; ++i) {
+        const size_t end = i < count ? static_cast<size_t>(runs[i].at) : FRows.Size();
+        for (; from < end && from < FRows.Size(); ++from)
+            rows.PushBack(FRows[from]);
+        if (i == count)
+            break;
+        for (int r = 0; r < runs[i].removed; ++r, ++from)
+            if (char* block = from < FRows.Size() ? FRows[from] : nullptr)
+                FArena.Free(block, BlockSize(block));
+        for (int a = 0; a < runs[i].added; ++a, next += cols)
+            rows.PushBack(
+                NewBlock([&](int c) { return c < used ? next[c] : std::string_view(); }));
+    }
+    FRows = std::move(rows);
+    FRowCount = total;
+}
+
 void CellTable::MoveRow(int from, int to) {
     if (from == to)
         return;

@@ -35,6 +35,10 @@ public:
 
     // Moves row from to position to, shifting the rows between by one.
     void MoveRow(int from, int to) override;
+    // One pass over the rows: kept rows move as pointers, removed ones are freed, added
+    // ones are new blocks.
+    void ReplaceRowRuns(const RowRun* runs, int count, const std::string_view* cells,
+                        int cols) override;
     // Reserves room for rows without changing the count.
     void Reserve(int rows);
 

@@ -5,6 +5,16 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
+
+// A run of rows replaced at once: the removed rows from at on (in the grid as it was)
+// give way to added rows.
+struct RowRun {
+    int at = 0;
+    int removed = 0;
+    int added = 0;
+    friend bool operator==(const RowRun&, const RowRun&) = default;
+};
 
 class GridCells {
 public:
@@ -31,6 +41,50 @@ public:
     virtual void SetRowsCells(int first, int count, const std::string_view* cells, int cols) {
         for (int i = 0; i < count; ++i)
             SetRowCells(first + i, cells + static_cast<size_t>(i) * cols, cols);
+    }
+    // Replaces count runs of rows in one go, the rows between them moving up or down by
+    // what the runs before them added and removed: a merge of another version of the log
+    // changes rows all over it, and row by row each change would move every row below.
+    // The runs ascend and stay apart; the added rows' cells are cells[i * cols + c], run
+    // after run (not cells of this grid). Storage that can move rows without copying them
+    // overrides this.
+    virtual void ReplaceRowRuns(const RowRun* runs, int count, const std::string_view* cells,
+                                int cols) {
+        if (count == 0)
+            return;
+        const int rows = RowCount();
+        std::vector<std::string> kept;
+        std::vector<int> keptRows; // where each kept row goes
+        int to = runs[0].at;
+        int from = runs[0].at;
+        for (int i = 0; i <= count; ++i) {
+            const int end = i < count ? runs[i].at : rows;
+            for (int r = from; r < end; ++r, ++to) {
+                keptRows.push_back(to);
+                for (int c = 0; c < ColCount(); ++c)
+                    kept.emplace_back(Cell(c, r));
+            }
+            if (i < count) {
+                to += runs[i].added;
+                from = runs[i].at + runs[i].removed;
+            }
+        }
+        SetRowCount(to);
+        const int cols0 = ColCount();
+        for (size_t k = 0; k < keptRows.size(); ++k) {
+            std::vector<std::string_view> row(kept.begin() + static_cast<long>(k) * cols0,
+                                              kept.begin() + static_cast<long>(k + 1) * cols0);
+            SetRowCells(keptRows[k], row.data(), cols0);
+        }
+        int at = runs[0].at;
+        const std::string_view* next = cells;
+        for (int i = 0; i < count; ++i) {
+            if (i > 0)
+                at += runs[i].at - (runs[i - 1].at + runs[i - 1].removed);
+            for (int a = 0; a < runs[i].added; ++a, next += cols)
+                SetRowCells(at + a, next, cols);
+            at += runs[i].added;
+        }
     }
     // Moves row from to position to, shifting the rows between by one. Storage that can
     // move rows without copying their texts overrides this.

@@ -15,4 +15,8 @@ public:
     virtual void RowCellsChanging(int row, const std::string_view* cells, int count) = 0;
     virtual void RowMoving(int from, int to) = 0;
     virtual void RowCountChanging(int rows) = 0;
+    // Runs of rows are about to be replaced all over the grid at once (another version of
+    // the log merged in, or that merge undone): no account of each row is given, the
+    // grid as it is afterwards says it all.
+    virtual void RowRunsReplacing() = 0;
 };

@@ -176,6 +176,27 @@ void TStringGrid::SetRowsCells(int first, int count, const std::string_view* cel
     }
 }
 
+void TStringGrid::ReplaceRowRuns(const RowRun* runs, int count, const std::string_view* cells,
+                                 int cols) {
+    if (count == 0)
+        return;
+    if (GridChangeObserver* observer = Observer())
+        observer->RowRunsReplacing();
+    if (EditorOpen())
+        HideEditor();
+    FCells.ReplaceRowRuns(runs, count, cells, cols);
+    // The grid keeps a row below its header, as a count set otherwise would.
+    if (RowCount() <= FixedRows())
+        FCells.SetRowCount(FixedRows() + 1);
+    FRow = std::min(FRow, RowCount() - 1);
+    FAnchorCol = FCol;
+    FAnchorRow = FRow;
+    ScheduleScrollBars();
+    viewport()->update();
+    if (TellReader())
+        gridaccess::Reset(*this);
+}
+
 void TStringGrid::SetEncoding(TextEncoding encoding) {
     if (encoding == FEncoding)
         return;

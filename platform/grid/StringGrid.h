@@ -69,6 +69,9 @@ public:
     // Moves the row's cells without copying their texts; the current cell keeps its
     // place and no event is raised.
     void MoveRow(int from, int to) override;
+    // A screen reader hears of it as one change of the whole table.
+    void ReplaceRowRuns(const RowRun* runs, int count, const std::string_view* cells,
+                        int cols) override;
     // The one reader told of every change to the cells and the row count, typed text
     // included; nullptr for none. While paused (the calls nest), nothing is told: the
     // owner replaces the whole log and says so itself.
