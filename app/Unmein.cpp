@@ -392,7 +392,7 @@ void TFmMein::OpenNamedLog(const QString& FileName) {
     FLogPath = OpenDialog1.FileName;
     RecoveryClean(true);
     StartHistory(true);
-    if (FLeftOut.Any())
+    if (FLeftOut.AnyToTell())
         SayLeftOut();
 }
 
