@@ -408,6 +408,55 @@ private slots:
         QVERIFY(read.window.leftOut == window.leftOut);
     }
 
+    // A log whose open found bytes not valid in its encoding comes back still marked so:
+    // a save over its file asks first, and No writes nothing.
+    void invalidPlacesRestored() {
+        const QString folder = State() + QStringLiteral("/rec.byhand");
+        QVERIFY(QDir().mkpath(folder));
+        WriteFileBytes(folder + QStringLiteral("/lock"), {});
+        CellTable rows(3, 2);
+        const std::string_view row[] = {"2001/01/01", "a\x89", "x"};
+        rows.SetRowCells(1, row, 3);
+        recovery::WindowState window;
+        window.usedRows = 2;
+        window.changeCount = 1;
+        window.fileCommands = true;
+        window.saveName = Log();
+        window.logPath = Log();
+        window.logIdentity = posixfile::IdentityAt(Log());
+        window.logForm = {TextEncoding::Utf8, false, LineEnds::CrLf};
+        InvalidBytes& invalid = window.leftOut.invalid;
+        invalid.readAs = TextEncoding::Utf8;
+        invalid.places = 1;
+        invalid.validInOther = true;
+        invalid.NoteLine(1);
+        std::string journal(recovery::kSignature);
+        recovery::PutHeader(journal, recovery::Header{});
+        recovery::PutAllRows(journal, rows);
+        recovery::PutWindow(journal, window);
+        recovery::PutCommit(journal);
+        WriteFileBytes(folder + QStringLiteral("/journal"), QByteArray::fromStdString(journal));
+
+        auto w = Start();
+        ScriptedDialogs dialogs;
+        dialogs.AnswerMessage(mb::IDYES);
+        w->OfferRecoveredLogs();
+        QVERIFY(w->LeftOutOfLog() == window.leftOut);
+        dialogs.clear();
+        dialogs.AnswerFile(Log());
+        dialogs.AnswerMessage(mb::IDNO);
+        w->sbFileSave->click();
+        QCOMPARE(dialogs.pendingAnswers(), 0);
+        const auto asked = dialogs.askedOf(ScriptedDialogs::Kind::Message);
+        QCOMPARE(asked.size(), size_t{1});
+        QCOMPARE(asked[0].text,
+                 QStringLiteral("このファイルには、開いたときに UTF-8 として正しくないバイトが 1 "
+                                "か所ありました（1 行目）。編集したセルにあったものは、上書きする"
+                                "と失われます。上書きしますか？"));
+        QCOMPARE(ReadFileBytes(Log()), kLog);
+        QVERIFY(w->ChangeCount() > 0);
+    }
+
     // Two dead records: offered oldest first; after a No the next is offered; after a
     // Yes the rest wait for the next start.
     void several_data() {
