@@ -16,10 +16,14 @@ namespace invalidplaces {
 namespace {
 
 constexpr size_t npos = std::string_view::npos;
+constexpr size_t kWindow = 64;
 
-bool PlaceAt(const unsigned char* p, size_t n, size_t i) {
-    return cp932::IsLeadByte(p[i]) && (i + 1 == n || !cp932::IsTrailByte(p[i + 1]));
-}
+// Bit i of lead: byte i of the window is a lead byte's value; of notTrail: it can't
+// follow a lead byte.
+struct WindowMasks {
+    uint64_t lead = 0;
+    uint64_t notTrail = 0;
+};
 
 #if defined(__SSE2__)
 // Bytes of x in lo..lo+span (unsigned).
@@ -27,43 +31,92 @@ inline __m128i InRange(__m128i x, unsigned char lo, unsigned char span) {
     const __m128i d = _mm_sub_epi8(x, _mm_set1_epi8(static_cast<char>(lo)));
     return _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(static_cast<char>(span))), d);
 }
+
+inline WindowMasks MasksOf(const unsigned char* p) {
+    WindowMasks m;
+    for (size_t k = 0; k < kWindow; k += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
+        const __m128i lead =
+            _mm_or_si128(InRange(x, 0x81, 0x9F - 0x81), InRange(x, 0xE0, 0xFC - 0xE0));
+        // FD..FF and 00..3F in one range, moved three up; and 7F.
+        const __m128i notTrail =
+            _mm_or_si128(InRange(x, 0xFD, 0x42), _mm_cmpeq_epi8(x, _mm_set1_epi8(0x7F)));
+        m.lead |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(lead))) << k;
+        m.notTrail |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(notTrail)))
+                      << k;
+    }
+    return m;
+}
+#else
+inline WindowMasks MasksOf(const unsigned char* p) {
+    WindowMasks m;
+    for (size_t k = 0; k < kWindow; ++k) {
+        m.lead |= static_cast<uint64_t>(cp932::IsLeadByte(p[k])) << k;
+        m.notTrail |= static_cast<uint64_t>(!cp932::IsTrailByte(p[k])) << k;
+    }
+    return m;
+}
 #endif
+
+// The bytes of a window that are the second byte of a character: a lead byte takes the
+// byte after it, whatever it is, unless it is a second byte itself, so in a run of lead
+// bytes every other one leads, from the first. A run starting on an odd bit, added to the
+// lead bits, carries through its run and clears it; what is left flips the pattern of
+// even bits for runs that start on odd bits. carry: the window's first byte is a second
+// byte; on return, the next window's is.
+inline uint64_t SecondBytes(uint64_t lead, uint64_t& carry) {
+    constexpr uint64_t kEven = 0x5555555555555555ull;
+    lead &= ~carry;
+    const uint64_t followsLead = (lead << 1) | carry;
+    const uint64_t oddStarts = lead & ~kEven & ~followsLead;
+    uint64_t evenStarts;
+    carry = __builtin_add_overflow(oddStarts, lead, &evenStarts) ? 1 : 0;
+    return (kEven ^ (evenStarts << 1)) & followsLead;
+}
+
+// Calls place(at) for each place in [from, to), in order, while it returns true; from
+// starts a character. Sixty-four bytes at a time, with no branch on what they hold but
+// whether a lead byte's value is among them: a place is a lead byte whose second byte
+// can't be one.
+template <class Place>
+void ForEachCp932(std::string_view text, size_t from, size_t to, Place&& place) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t n = text.size();
+    // The first byte starts a character, so no place is ever found before from.
+    uint64_t carry = 0;
+    // Windows cover the bytes after the places looked for, so the byte at to as well;
+    // past the end of the text, a NUL stands for the byte a last lead byte lacks.
+    for (size_t base = from; base <= to && (base < n || carry != 0); base += kWindow) {
+        WindowMasks m;
+        if (base + kWindow <= n) {
+            m = MasksOf(p + base);
+        } else {
+            unsigned char last[kWindow] = {};
+            std::memcpy(last, p + base, n - base);
+            m = MasksOf(last);
+        }
+        if (m.lead == 0 && carry == 0)
+            continue;
+        uint64_t places = SecondBytes(m.lead, carry) & m.notTrail;
+        if (to - base < kWindow - 1)
+            places &= (uint64_t{2} << (to - base)) - 1;
+        for (; places != 0; places &= places - 1) {
+            const size_t at = base + static_cast<size_t>(__builtin_ctzll(places)) - 1;
+            if (!place(at))
+                return;
+        }
+    }
+}
 
 } // namespace
 
 size_t NextCp932(std::string_view text, size_t from, size_t to) {
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    const size_t n = text.size();
-    size_t i = from;
-#if defined(__SSE2__)
-    // A lead byte with a byte that can't follow it: sixteen pairs at a time. Most such
-    // pairs in valid text are a character's second byte before a comma or a line end,
-    // which only the count of lead bytes before it tells apart.
-    for (; i < to && i + 17 <= n; i += 16) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        if (_mm_movemask_epi8(x) == 0)
-            continue;
-        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
-        const __m128i lead =
-            _mm_or_si128(InRange(x, 0x81, 0x9F - 0x81), InRange(x, 0xE0, 0xFC - 0xE0));
-        const __m128i notTrail = _mm_or_si128(
-            _mm_or_si128(InRange(y, 0x00, 0x3F), _mm_cmpeq_epi8(y, _mm_set1_epi8(0x7F))),
-            InRange(y, 0xFD, 0xFF - 0xFD));
-        for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(lead, notTrail)));
-             mask != 0; mask &= mask - 1) {
-            const size_t k = i + static_cast<size_t>(__builtin_ctz(mask));
-            if (k >= to)
-                return npos;
-            if (cp932::AtCharStart(text, from, k))
-                return k;
-        }
-    }
-#endif
-    for (; i < to; ++i) {
-        if (PlaceAt(p, n, i) && cp932::AtCharStart(text, from, i))
-            return i;
-    }
-    return npos;
+    size_t first = npos;
+    ForEachCp932(text, from, to, [&](size_t at) {
+        first = at;
+        return false;
+    });
+    return first;
 }
 
 size_t NextUtf8(std::string_view text, size_t from, size_t to) {
@@ -114,8 +167,10 @@ size_t Utf8PlaceLength(std::string_view text, size_t at) {
 }
 
 void CountCp932(std::string_view file, size_t from, size_t to, Tally& tally) {
-    for (size_t at = NextCp932(file, from, to); at != npos; at = NextCp932(file, at + 1, to))
+    ForEachCp932(file, from, to, [&](size_t at) {
         tally.Note(at);
+        return true;
+    });
 }
 
 void CountUtf8(std::string_view file, size_t from, Tally& tally) {
