@@ -138,30 +138,15 @@ size_t NextUtf8(std::string_view text, size_t from, size_t to) {
 }
 
 size_t Utf8PlaceLength(std::string_view text, size_t at) {
-    // The ranges a lead byte allows its second byte, as utf8::SequenceLength has them.
-    const auto b = static_cast<unsigned char>(text[at]);
-    size_t length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (b >= 0xC2 && b <= 0xDF) {
-        length = 2;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-        length = 3;
-        low = b == 0xE0 ? 0xA0 : 0x80;
-        high = b == 0xED ? 0x9F : 0xBF;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-        length = 4;
-        low = b == 0xF0 ? 0x90 : 0x80;
-        high = b == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return 1;
-    }
+    // The bytes from at make a run as long as, followed by continuation bytes, they begin
+    // a character; never as long as the character, or there would be no place at at.
     size_t taken = 1;
-    while (taken < length && at + taken < text.size()) {
-        const auto c = static_cast<unsigned char>(text[at + taken]);
-        if (taken == 1 ? (c < low || c > high) : (c & 0xC0) != 0x80)
+    for (size_t k = 2; k <= 3 && at + k <= text.size(); ++k) {
+        char begun[4] = {'\x80', '\x80', '\x80', '\x80'};
+        text.copy(begun, k, at);
+        if (utf8::SequenceLength(std::string_view(begun, 4), 0) <= k)
             break;
-        ++taken;
+        taken = k;
     }
     return taken;
 }

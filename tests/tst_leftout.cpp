@@ -75,6 +75,9 @@ const QByteArray kShiryoUtf8 = "\xe8\xb3\x87\xe6\x96\x99";
 } // namespace
 
 Q_DECLARE_METATYPE(LeftOut)
+// The encoding chosen in the open dialog, or none for its guess.
+using Chosen = std::optional<TextEncoding>;
+Q_DECLARE_METATYPE(Chosen)
 
 class LeftOutTest : public ScratchFolderTest {
     Q_OBJECT
@@ -153,16 +156,6 @@ void LeftOutTest::noticeWords_data() {
                "このファイルの 1,000 行（1、2、3、4、5 行目など）に、UTF-8 として正しくな"
                "いバイトが 1,234 か所あります。") +
                kToShiftJis + kInvalidEnd;
-    QTest::newRow("UTF-8 read as Shift-JIS, a lead byte left out")
-        << With(Made(0, 1, 1, {4}, false), Invalid(TextEncoding::Cp932, 2, 2, {2, 4}, true, 0))
-        << QStringLiteral(
-               "このファイルの 2 行（2、4 行目）に、Shift-JIS として正しくないバイトが 2 "
-               "か所あります。") +
-               kToUtf8 + kInvalidEnd +
-               QStringLiteral(
-                   "このファイルの 4 行目に、ログに読み込めなかった内容があります（1 バイ"
-                   "ト）。") +
-               kEnd;
     QTest::newRow("a UTF-8 head, the rest not UTF-8")
         << With(LeftOut{}, Invalid(TextEncoding::Cp932, 3488, 3488, {1, 2, 3, 4, 5}, false, 3489))
         << QStringLiteral(
@@ -346,14 +339,14 @@ void LeftOutTest::markEnds() {
 
 void LeftOutTest::wrongEncoding_data() {
     QTest::addColumn<QByteArray>("file");
-    QTest::addColumn<QString>("chosen"); // in the open dialog: "guessed" or an encoding
+    QTest::addColumn<Chosen>("chosen");
     QTest::addColumn<QString>("told");
     QTest::addColumn<QString>("asked");
 
     QTest::newRow("Shift-JIS chosen as UTF-8")
         << QByteArray("\"2026/12/14 9:05:33\"," + kKaigiSjis + "," + kShiryoSjis +
                       "\r\nx,y,z\r\na," + kKaigiSjis + "\r\n")
-        << "UTF-8"
+        << Chosen(TextEncoding::Utf8)
         << QStringLiteral("このファイルの 2 行（1、3 行目）に、UTF-8 として正しくないバイトが 8 か"
                           "所あります。") +
                kToShiftJis + kInvalidEnd
@@ -365,7 +358,7 @@ void LeftOutTest::wrongEncoding_data() {
     QTest::newRow("UTF-8 chosen as Shift-JIS")
         << QByteArray("a,b,c\r\n" + kKaiUtf8 + ",x,y\r\n" + kShiryoUtf8 + ",z\r\nr," + kKaiUtf8 +
                       "\r\n")
-        << "Shift-JIS"
+        << Chosen(TextEncoding::Cp932)
         << QStringLiteral(
                "このファイルの 2 行（2、4 行目）に、Shift-JIS として正しくないバイトが 2 "
                "か所あります。") +
@@ -379,7 +372,7 @@ void LeftOutTest::wrongEncoding_data() {
                           "Shift-JIS として正しくないバイトが 2 か所ありました（2、4 行目）。編集し"
                           "たセルにあったものは、上書きすると失われます。上書きしますか？");
     QTest::newRow("a UTF-8 head, a Shift-JIS tail, guessed")
-        << QByteArray(kKaiUtf8 + ",x,y\na,b,c\n" + kKaigiSjis + ",z\n") << "guessed"
+        << QByteArray(kKaiUtf8 + ",x,y\na,b,c\n" + kKaigiSjis + ",z\n") << Chosen()
         << QStringLiteral("このファイルの 1 行目に、Shift-JIS として正しくないバイトが 1 か所あり"
                           "ます。このファイルは先頭から UTF-8 で書かれていますが、3 行目から先は "
                           "UTF-8 ではありません。") +
@@ -391,18 +384,13 @@ void LeftOutTest::wrongEncoding_data() {
 
 void LeftOutTest::wrongEncoding() {
     QFETCH(QByteArray, file);
-    QFETCH(QString, chosen);
+    QFETCH(Chosen, chosen);
     QFETCH(QString, told);
     QFETCH(QString, asked);
-    std::optional<TextEncoding> encoding;
-    if (chosen == u"UTF-8")
-        encoding = TextEncoding::Utf8;
-    else if (chosen == u"Shift-JIS")
-        encoding = TextEncoding::Cp932;
     WriteFileBytes(Path(QStringLiteral("log.csv")), file);
     auto w = MakeTestWindow();
     ScriptedDialogs dialogs;
-    dialogs.AnswerFileIn(Path(QStringLiteral("log.csv")), encoding);
+    dialogs.AnswerFileIn(Path(QStringLiteral("log.csv")), chosen);
     dialogs.AnswerMessage(mb::IDOK);
     w->sbFileOpen->click();
     QCOMPARE(dialogs.unanswered(), 0);

@@ -478,17 +478,16 @@ private slots:
         w.usedRows = 2;
         PutWindow(j, w);
         PutCommit(j);
-        const std::string payload(
-            "\x0b"                             // the form's record
-            "\x01\x00\x01"                     // UTF-8, no mark, LF
-            "\x02\0\0\0\0\0\0\0"              // two fields
-            "\x09\0\0\0\0\0\0\0"              // nine bytes
-            "\x01\0\0\0\0\0\0\0"              // on one line
-            "\x01\0\0\0"                      // one line named:
-            "\x07\0\0\0\0\0\0\0"              // line 7
-            "\x00"                             // no byte 26
-            "\x07\0\0\0\0\0\0\0",             // the last line noted
-            49);
+        const std::string payload("\x0b"                // the form's record
+                                  "\x01\x00\x01"        // UTF-8, no mark, LF
+                                  "\x02\0\0\0\0\0\0\0"  // two fields
+                                  "\x09\0\0\0\0\0\0\0"  // nine bytes
+                                  "\x01\0\0\0\0\0\0\0"  // on one line
+                                  "\x01\0\0\0"          // one line named:
+                                  "\x07\0\0\0\0\0\0\0"  // line 7
+                                  "\x00"                // no byte 26
+                                  "\x07\0\0\0\0\0\0\0", // the last line noted
+                                  49);
         const uint32_t length = static_cast<uint32_t>(payload.size());
         const uint32_t crc = Crc32c(payload);
         for (int i = 0; i < 4; ++i)
