@@ -108,8 +108,7 @@ void ForEachCp932(std::string_view text, size_t from, size_t to, Place&& place) 
     }
 }
 
-} // namespace
-
+// The first place in [from, to) of text, from a character start; npos when none.
 size_t NextCp932(std::string_view text, size_t from, size_t to) {
     size_t first = npos;
     ForEachCp932(text, from, to, [&](size_t at) {
@@ -119,6 +118,8 @@ size_t NextCp932(std::string_view text, size_t from, size_t to) {
     return first;
 }
 
+// The first position in [from, to) of text where a byte begins no well-formed UTF-8
+// character, from a character start; npos when there is none.
 size_t NextUtf8(std::string_view text, size_t from, size_t to) {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     size_t i = from;
@@ -137,6 +138,7 @@ size_t NextUtf8(std::string_view text, size_t from, size_t to) {
     return npos;
 }
 
+// How many bytes from at, where NextUtf8 found a place, a decoder replaces with one mark.
 size_t Utf8PlaceLength(std::string_view text, size_t at) {
     // The bytes from at make a run as long as, followed by continuation bytes, they begin
     // a character; never as long as the character, or there would be no place at at.
@@ -150,6 +152,8 @@ size_t Utf8PlaceLength(std::string_view text, size_t at) {
     }
     return taken;
 }
+
+} // namespace
 
 void CountCp932(std::string_view file, size_t from, size_t to, Tally& tally) {
     ForEachCp932(file, from, to, [&](size_t at) {

@@ -12,18 +12,6 @@
 
 namespace invalidplaces {
 
-// The first lead byte in [from, to) of text that starts a character and whose next byte
-// cannot follow it, or that is text's last byte; npos when there is none. from must
-// start a character; the byte after a place found starts one.
-size_t NextCp932(std::string_view text, size_t from, size_t to);
-
-// The first position in [from, to) of text where a byte begins no well-formed UTF-8
-// character, from a character start; npos when there is none.
-size_t NextUtf8(std::string_view text, size_t from, size_t to);
-// How many bytes from at (where NextUtf8 found a place) a decoder replaces with one
-// mark: a lead byte and the continuation bytes that fit it, or a single byte.
-size_t Utf8PlaceLength(std::string_view text, size_t at);
-
 // Counts places, given in ascending order, into invalid with their lines.
 class Tally {
 public:
@@ -38,9 +26,12 @@ private:
     InvalidBytes& FInvalid;
 };
 
-// Counts the Shift-JIS places in [from, to) of tally's file, from a character start.
+// Counts the Shift-JIS places in [from, to) of tally's file, from a character start: the
+// lead bytes that start a character and whose next byte cannot follow them, or that are
+// the file's last byte.
 void CountCp932(std::string_view file, size_t from, size_t to, Tally& tally);
-// Counts the UTF-8 places of file from from on.
+// Counts the UTF-8 places of file from from on: each longest run of bytes that begins no
+// well-formed character.
 void CountUtf8(std::string_view file, size_t from, Tally& tally);
 
 // Once a reading has found places in invalid.readAs: whether the whole file is valid in
