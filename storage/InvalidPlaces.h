@@ -18,12 +18,22 @@ public:
     Tally(std::string_view file, InvalidBytes& invalid) : FLines{file}, FInvalid(invalid) {}
     void Note(size_t at) {
         ++FInvalid.places;
+        // A file in the wrong encoding has places all over its lines: each line is
+        // counted to once.
+        if (at < FLineEnd)
+            return;
         FInvalid.NoteLine(FLines.LineAt(at));
+        const std::string_view file = FLines.text;
+        for (FLineEnd = at;
+             FLineEnd < file.size() && file[FLineEnd] != '\r' && file[FLineEnd] != '\n';
+             ++FLineEnd) {
+        }
     }
 
 private:
     LineCounter FLines;
     InvalidBytes& FInvalid;
+    size_t FLineEnd = 0; // the line end after the last place noted
 };
 
 // Counts the Shift-JIS places in [from, to) of tally's file, from a character start: the
