@@ -414,7 +414,7 @@ void TFmMein::OpenNamedLog(const QString& FileName) {
     FCopiesMerged.clear();
     NoteBar1->Dismiss();
     FollowFrom(true);
-    if (FLeftOut.Any())
+    if (FLeftOut.AnyToTell())
         SayLeftOut();
     OfferConflictCopies();
 }

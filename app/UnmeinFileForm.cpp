@@ -24,7 +24,8 @@ void TFmMein::SayLeftOut() {
 bool TFmMein::LeftOutAllowed(const QString& fileName) {
     // Another name keeps the file with what it holds; only the file read can lose it,
     // and only while it is there.
-    if (!FLeftOut.Any() || !filename::SameFile(fileName, FLogPath) || !QFileInfo::exists(fileName))
+    if (!FLeftOut.AnyToTell() || !filename::SameFile(fileName, FLogPath) ||
+        !QFileInfo::exists(fileName))
         return true;
     return application::MessageBox(notices::LeftOutOnSave(FLeftOut), QStringLiteral("保存の確認"),
                                    mb::ICONEXCLAMATION | mb::YESNO | mb::DEFBUTTON2) == mb::IDYES;

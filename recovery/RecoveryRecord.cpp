@@ -27,7 +27,7 @@ enum class Kind : uint8_t {
     Commit = 8,
     WindowCounts = 9,
     WindowNames = 10,
-    WindowForm = 11, // the log file's form and what its open left out
+    WindowForm = 11, // the log file's form, what its open left out and found invalid
     Saved = 12,      // a save mark's one record
 };
 
@@ -231,6 +231,34 @@ bool ReadWindowNames(Reader& r, WindowState& w) {
 constexpr uint8_t kLastEncoding = static_cast<uint8_t>(TextEncoding::Utf8);
 constexpr uint8_t kLastLineEnds = static_cast<uint8_t>(LineEnds::Lf);
 
+// The lines noted of a finding, as PutNotedLines writes them; false when they can't be.
+bool ReadNotedLines(Reader& r, NotedLines& noted) {
+    noted.lineCount = static_cast<int64_t>(r.U64());
+    const uint32_t lines = r.U32();
+    if (!r.Ok() || lines > NotedLines::kLinesKept)
+        return false;
+    for (uint32_t i = 0; i < lines; ++i)
+        noted.firstLines.push_back(static_cast<int64_t>(r.U64()));
+    noted.lastLine = static_cast<int64_t>(r.U64());
+    return r.Ok();
+}
+
+// The invalid places of a form record, after what was left out; a record written before
+// they were kept ends before them, and a file without any is written so still.
+bool ReadInvalidBytes(Reader& r, InvalidBytes& invalid) {
+    if (r.AtEnd())
+        return true;
+    invalid.places = static_cast<int64_t>(r.U64());
+    const uint8_t readAs = r.U8();
+    const uint8_t validInOther = r.U8();
+    invalid.utf8Until = static_cast<int64_t>(r.U64());
+    if (!ReadNotedLines(r, invalid) || readAs > kLastEncoding || validInOther > 1)
+        return false;
+    invalid.readAs = static_cast<TextEncoding>(readAs);
+    invalid.validInOther = validInOther != 0;
+    return r.AtEnd();
+}
+
 bool ReadWindowForm(Reader& r, WindowState& w) {
     const uint8_t encoding = r.U8();
     const uint8_t mark = r.U8();
@@ -247,7 +275,7 @@ bool ReadWindowForm(Reader& r, WindowState& w) {
         left.firstLines.push_back(static_cast<int64_t>(r.U64()));
     const uint8_t afterEnd = r.U8();
     left.lastLine = static_cast<int64_t>(r.U64());
-    if (!r.Ok() || !r.AtEnd() || afterEnd > 1)
+    if (!r.Ok() || afterEnd > 1 || !ReadInvalidBytes(r, left.invalid))
         return false;
     left.afterEndMark = afterEnd != 0;
     w.logForm = {static_cast<TextEncoding>(encoding), mark != 0, static_cast<LineEnds>(ends)};
@@ -485,6 +513,16 @@ uint32_t Crc32cPortable(std::string_view bytes, uint32_t crc) {
     return ~Crc32cTables(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), ~crc);
 }
 
+// Counterpart of ReadNotedLines.
+static void PutNotedLines(std::string& out, const NotedLines& noted) {
+    PutU64(out, static_cast<uint64_t>(noted.lineCount));
+    const size_t lines = std::min(noted.firstLines.size(), NotedLines::kLinesKept);
+    PutU32(out, static_cast<uint32_t>(lines));
+    for (size_t i = 0; i < lines; ++i)
+        PutU64(out, static_cast<uint64_t>(noted.firstLines[i]));
+    PutU64(out, static_cast<uint64_t>(noted.lastLine));
+}
+
 static bool SameForm(const WindowState& a, const WindowState& b) {
     return a.logForm == b.logForm && a.leftOut == b.leftOut;
 }
@@ -579,6 +617,13 @@ void PutWindow(std::string& out, const WindowState& w, const WindowState* previo
             PutU64(out, static_cast<uint64_t>(left.firstLines[i]));
         PutU8(out, left.afterEndMark ? 1 : 0);
         PutU64(out, static_cast<uint64_t>(left.lastLine));
+        if (const InvalidBytes& invalid = left.invalid; invalid.Any()) {
+            PutU64(out, static_cast<uint64_t>(invalid.places));
+            PutU8(out, static_cast<uint8_t>(invalid.readAs));
+            PutU8(out, invalid.validInOther ? 1 : 0);
+            PutU64(out, static_cast<uint64_t>(invalid.utf8Until));
+            PutNotedLines(out, invalid);
+        }
         End(out, at);
     }
 }

@@ -73,7 +73,8 @@ void PutRowCount(std::string& out, int rows);
 // text, the log's path and identity) and its file's form and what its open left out,
 // which seldom do, as records of their own. With previous, only the parts that differ
 // from it are written. A journal written before the form had a record of its own reads
-// back with the program's own form and nothing left out.
+// back with the program's own form and nothing left out; one written before the form's
+// record held the open's invalid places reads back with none.
 void PutWindow(std::string& out, const WindowState& state, const WindowState* previous = nullptr);
 void PutCommit(std::string& out);
 // Rows of grid, which was just written to a log file, whose lines do not read back as

@@ -4,11 +4,12 @@
 #include "platform/text/ByteScan.h"
 #include "platform/text/Cp932.h"
 #include "platform/text/Utf8Check.h"
+#include "storage/InvalidPlaces.h"
 #include "storage/LightStr.h"
+#include "storage/LineCounter.h"
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
 #include <deque>
 #include <exception>
 #include <memory>
@@ -274,32 +275,6 @@ private:
     bool FForFile;
 };
 
-// The file's line number (from 1) at byte offset at, counting CR LF, CR and LF as one
-// line end each, continuing from an earlier count.
-struct LineCounter {
-    std::string_view text;
-    size_t counted = 0;
-    long long line = 1;
-
-    long long LineAt(size_t at) {
-        if (at <= counted)
-            return line;
-        const char* const begin = text.data() + counted;
-        const char* const end = text.data() + at;
-        line += std::count(begin, end, LF);
-        // A CR counts unless an LF follows it, which then counts instead.
-        for (const char* cr = begin;
-             (cr = static_cast<const char*>(std::memchr(cr, CR, static_cast<size_t>(end - cr))));
-             ++cr) {
-            const size_t next = static_cast<size_t>(cr - text.data()) + 1;
-            if (next >= text.size() || text[next] != LF)
-                ++line;
-        }
-        counted = at;
-        return line;
-    }
-};
-
 // Starts work on a thread of its own; false, with nothing started, when the system has
 // no thread to give, and the caller then does the work itself.
 template <class Work> bool StartAside(std::jthread& thread, Work&& work) {
@@ -311,6 +286,14 @@ template <class Work> bool StartAside(std::jthread& thread, Work&& work) {
     }
 }
 
+// Runs check on another core while read runs here; both here when no thread can be had.
+template <class Check, class Read> void Beside(Check&& check, Read&& read) {
+    std::jthread checking;
+    if (!StartAside(checking, check))
+        check();
+    read();
+}
+
 // Rows on their way from the splitting of the text to the grid.
 struct RowBatch {
     std::string_view cells[kBatchRows * kFields];
@@ -319,12 +302,14 @@ struct RowBatch {
     std::deque<std::string> joined;
 };
 
-// Splits a text into rows a batch at a time, counting what it leaves out.
+// Splits a text into rows a batch at a time, counting what it leaves out and, in
+// Shift-JIS, its invalid places.
 template <bool kCp932> class RowSplitter {
 public:
     RowSplitter(std::string_view text, size_t bodyStart, int maxRows, LeftOut& leftOut)
         : FText(text), FBodyStart(bodyStart), FMaxRows(maxRows), FLeftOut(leftOut),
-          FRecords(text.substr(bodyStart), leftOut, FNoJoined, true) {}
+          FRecords(text.substr(bodyStart), leftOut, FNoJoined, true),
+          FInvalid(text, leftOut.invalid) {}
 
     bool AtEnd() const { return FRecords.AtEnd(); }
 
@@ -334,6 +319,7 @@ public:
         batch.joined.clear();
         FRecords.KeepJoinedIn(batch.joined);
         batch.rows = 0;
+        const size_t batchStart = FBodyStart + FRecords.Position();
         while (batch.rows < kBatchRows && !FRecords.AtEnd()) {
             if (FRows >= FMaxRows)
                 throw Exception(
@@ -353,6 +339,12 @@ public:
             ++FRows;
             ++batch.rows;
         }
+        // The batch's bytes were just read, and are looked at again while they are at
+        // hand. A batch ends after a line end or at the end of the text, so it starts a
+        // character in either encoding.
+        if constexpr (kCp932)
+            invalidplaces::CountCp932(FText, batchStart, FBodyStart + FRecords.Position(),
+                                      FInvalid);
     }
 
     // The file's line ends, and the lines where something was left out, once split.
@@ -382,6 +374,7 @@ private:
     std::vector<size_t> FLeftAt; // where the first records with something left out start
     size_t FLastLeftAt = 0;      // and where the last one starts
     long long FLeftRecords = 0;
+    invalidplaces::Tally FInvalid;
 };
 
 // Splitting a text into cells and writing them into the grid take about as long each:
@@ -479,25 +472,26 @@ void ReadInEncoding(std::string_view file, bool marked, GridCells& grid, int fir
 // A large file without a mark: a Shift-JIS one shows itself in its first bytes, almost
 // always; when those are UTF-8, the rest is checked on another core while the rows are
 // read as UTF-8. Should the rest not be UTF-8 after all, the rows are read again.
-void GuessWhileReading(std::string_view file, GridCells& grid, int first, LogReading& reading) {
+// utf8Valid is then whether the whole file is UTF-8.
+void GuessWhileReading(std::string_view file, GridCells& grid, int first, LogReading& reading,
+                       std::optional<bool>& utf8Valid) {
     size_t cut = kCheckAsideFrom / 16;
     while (cut < file.size() && (static_cast<unsigned char>(file[cut]) & 0xC0) == 0x80)
         ++cut;
     const utf8check::Result head = utf8check::Check(file.substr(0, cut));
+    utf8Valid = head.valid;
     if (!head.valid) {
         reading.form.encoding = TextEncoding::Cp932;
         ReadRows<true>(file, 0, grid, first, reading);
         return;
     }
     utf8check::Result tail;
-    {
-        const auto checkTail = [&] { tail = utf8check::Check(file.substr(cut)); };
-        std::jthread checking;
-        if (!StartAside(checking, checkTail))
-            checkTail();
-        reading.form.encoding = TextEncoding::Utf8;
-        ReadRows<false>(file, 0, grid, first, reading);
-    }
+    Beside([&] { tail = utf8check::Check(file.substr(cut)); },
+           [&] {
+               reading.form.encoding = TextEncoding::Utf8;
+               ReadRows<false>(file, 0, grid, first, reading);
+           });
+    utf8Valid = tail.valid;
     if (tail.valid) {
         // Plain ASCII reads alike either way, and is a Shift-JIS log.
         if (!head.multiByte && !tail.multiByte)
@@ -514,13 +508,38 @@ void GuessWhileReading(std::string_view file, GridCells& grid, int first, LogRea
         grid.SetRowCells(first + r, none, 0);
 }
 
-} // namespace
-
-TextEncoding GuessEncoding(std::string_view file) {
+// The guess of GuessEncoding; utf8Valid is whether the file is UTF-8, where it looked.
+TextEncoding Guess(std::string_view file, std::optional<bool>& utf8Valid) {
     if (file.substr(0, kUtf8ByteOrderMark.size()) == kUtf8ByteOrderMark)
         return TextEncoding::Utf8;
     const utf8check::Result check = utf8check::Check(file);
+    utf8Valid = check.valid;
     return check.valid && check.multiByte ? TextEncoding::Utf8 : TextEncoding::Cp932;
+}
+
+// A Shift-JIS reading counts its invalid places as it splits the rows; a UTF-8 file has
+// been checked whole beside its reading (or is now), and only one that is not valid is
+// walked for its places. Then, with places found, what the other encoding makes of it.
+void CountInvalid(std::string_view file, std::optional<bool> utf8Valid, LogReading& reading) {
+    InvalidBytes& invalid = reading.leftOut.invalid;
+    invalid.readAs = reading.form.encoding;
+    if (invalid.readAs == TextEncoding::Utf8) {
+        if (!utf8Valid)
+            utf8Valid = utf8check::Check(file).valid;
+        if (!*utf8Valid) {
+            invalidplaces::Tally tally(file, invalid);
+            invalidplaces::CountUtf8(
+                file, reading.form.byteOrderMark ? kUtf8ByteOrderMark.size() : 0, tally);
+        }
+    }
+    invalidplaces::WeighOtherEncoding(file, utf8Valid, invalid);
+}
+
+} // namespace
+
+TextEncoding GuessEncoding(std::string_view file) {
+    std::optional<bool> utf8Valid;
+    return Guess(file, utf8Valid);
 }
 
 LogReading ReadLogRows(std::string_view file, std::optional<TextEncoding> encoding, GridCells& grid,
@@ -533,15 +552,23 @@ LogReading ReadLogRows(std::string_view file, std::optional<TextEncoding> encodi
         file = file.substr(0, z);
     }
     const bool marked = file.substr(0, kUtf8ByteOrderMark.size()) == kUtf8ByteOrderMark;
-    if (encoding) {
+    std::optional<bool> utf8Valid;
+    if (encoding == TextEncoding::Utf8 && file.size() >= kCheckAsideFrom) {
+        reading.form.encoding = *encoding;
+        bool valid = true;
+        Beside([&] { valid = utf8check::Check(file).valid; },
+               [&] { ReadInEncoding(file, marked, grid, first, reading); });
+        utf8Valid = valid;
+    } else if (encoding) {
         reading.form.encoding = *encoding;
         ReadInEncoding(file, marked, grid, first, reading);
     } else if (marked || file.size() < kCheckAsideFrom) {
-        reading.form.encoding = GuessEncoding(file);
+        reading.form.encoding = Guess(file, utf8Valid);
         ReadInEncoding(file, marked, grid, first, reading);
     } else {
-        GuessWhileReading(file, grid, first, reading);
+        GuessWhileReading(file, grid, first, reading, utf8Valid);
     }
+    CountInvalid(file, utf8Valid, reading);
     if (afterEndMark > 0) {
         reading.leftOut.bytes += afterEndMark;
         reading.leftOut.afterEndMark = true;

@@ -18,6 +18,9 @@
 
 using Rows = QList<QByteArrayList>;
 using Lines = QList<qint64>;
+// The encoding chosen in the open dialog, or none for its guess.
+using Chosen = std::optional<TextEncoding>;
+Q_DECLARE_METATYPE(Chosen)
 
 namespace {
 
@@ -49,6 +52,10 @@ QByteArray Saved(CellTable& grid, int count, const LogFileForm& form) {
         return "(unreadable)";
     return file.readAll();
 }
+
+const Chosen kGuessed;
+const Chosen kShiftJis = TextEncoding::Cp932;
+const Chosen kUtf8 = TextEncoding::Utf8;
 
 // Shift-JIS bytes of 会議 and 資料, and their UTF-8 bytes.
 const QByteArray kKaigiSjis = "\x89\xef\x8b\x63";
@@ -95,6 +102,8 @@ private slots:
     void largeFileGuessedWhileRead();
     void largeFileSplitBesideWriting();
     void largeFileFailures();
+    void invalidPlaces_data();
+    void invalidPlaces();
 };
 
 void TestLogReader::filesFromOtherPrograms_data() {
@@ -433,6 +442,97 @@ void TestLogReader::largeFileFailures() {
         QCOMPARE(QByteArray::fromStdString(e.Message()).left(4), QByteArray("\x83\x43\x83\x93"));
     }
     QVERIFY(taking.given <= 1000);
+}
+
+void TestLogReader::invalidPlaces_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<Chosen>("chosen");
+    QTest::addColumn<bool>("readAsUtf8");
+    QTest::addColumn<qint64>("places");
+    QTest::addColumn<qint64>("lineCount");
+    QTest::addColumn<Lines>("lines");
+    QTest::addColumn<bool>("validInOther");
+    QTest::addColumn<qint64>("utf8Until");
+
+    QTest::newRow("the program's own form")
+        << QByteArray("\"2026/12/14 9:05:33\"," + kKaigiSjis + "," + kShiryoSjis + "\r\n")
+        << kGuessed << false << qint64(0) << qint64(0) << Lines{} << false << qint64(0);
+    QTest::newRow("UTF-8 read as UTF-8")
+        << QByteArray(kKaigiUtf8 + "," + kShiryoUtf8 + "\n") << kUtf8 << true << qint64(0)
+        << qint64(0) << Lines{} << false << qint64(0);
+    // 会議 is 89 EF 8B 63: 89 starts nothing, EF 8B wants a third byte and gets "c"; 資料
+    // is 8E 91 97 BF, four bytes that start nothing.
+    QTest::newRow("Shift-JIS read as UTF-8")
+        << QByteArray("\"2026/12/14 9:05:33\"," + kKaigiSjis + "," + kShiryoSjis +
+                      "\r\nx,y,z\r\na," + kKaigiSjis + "\r\n")
+        << kUtf8 << true << qint64(8) << qint64(2) << Lines{1, 3} << true << qint64(0);
+    // 会 is E4 BC 9A: E4 BC is a character, and the lead byte 9A takes the comma on line 2
+    // and the CR on line 4 (there, as a lone lead byte, it is also left out); 資料 reads as
+    // three characters.
+    QTest::newRow("UTF-8 read as Shift-JIS")
+        << QByteArray("a,b,c\r\n\xe4\xbc\x9a,x,y\r\n" + kShiryoUtf8 + ",z\r\nr,\xe4\xbc\x9a\r\n")
+        << kShiftJis << false << qint64(2) << qint64(2) << Lines{2, 4} << true << qint64(0);
+    // Each longest run of bytes that begins no character counts once: E4 BC, F0 9F 98, C0,
+    // AF, ED (whose A0 would make a surrogate), A0, 80, FF.
+    QTest::newRow("UTF-8's invalid runs, each counted once")
+        << QByteArray("\xe4\xbc,\xf0\x9f\x98\n\xc0\xaf\xed\xa0\x80\xff\n") << kUtf8 << true
+        << qint64(8) << qint64(2) << Lines{1, 2} << false << qint64(0);
+    // Sixteen bytes at a time: a lead byte before "!" on line 1, and after a run of lead
+    // bytes the count of them decides; 亜 (88 9F) ends in a lead byte's value and still
+    // pairs up. Lines end in CR alone.
+    QTest::newRow("Shift-JIS: lead bytes counted across long lines")
+        << QByteArray("0123456789abcdefghij\x81!,x\r0123456789abcdefghij\x81\x81\x81,x\r"
+                      "0123456789abcdefghij\x81\x81,\x88\x9f,x\r")
+        << kShiftJis << false << qint64(2) << qint64(2) << Lines{1, 2} << false << qint64(0);
+    QTest::newRow("a lead byte as the file's last byte")
+        << QByteArray("a,b\nc,d\x81") << kShiftJis << false << qint64(1) << qint64(1) << Lines{2}
+        << false << qint64(0);
+    // Guessed Shift-JIS, as a file of two encodings is: its UTF-8 head is where that
+    // reading finds places, and the line where it stops being UTF-8 is told.
+    QTest::newRow("a UTF-8 head, a Shift-JIS tail")
+        << QByteArray("\xe4\xbc\x9a,x,y\na,b,c\n" + kKaigiSjis + ",z\n") << kGuessed << false
+        << qint64(1) << qint64(1) << Lines{1} << false << qint64(3);
+    // A few Shift-JIS characters that are UTF-8 as well (ﾃｱ is C3 B1) make no UTF-8 head.
+    QTest::newRow("a Shift-JIS head that happens to be UTF-8")
+        << QByteArray("\xc3\xb1,x\n" + kKaigiSjis + "\x81,y\n") << kGuessed << false << qint64(1)
+        << qint64(1) << Lines{2} << false << qint64(0);
+
+    // Large files, read beside their check for UTF-8: 20,000 lines of UTF-8, then a
+    // megabyte of Shift-JIS.
+    QByteArray mixed;
+    for (int i = 0; i < 20000; ++i)
+        mixed += "\xe4\xbc\x9a,x,y\n";
+    for (int i = 0; i < 150000; ++i)
+        mixed += kKaigiSjis + ",z\n";
+    QTest::newRow("large: a UTF-8 head, a Shift-JIS tail")
+        << mixed << kGuessed << false << qint64(20000) << qint64(20000) << Lines{1, 2, 3, 4, 5}
+        << false << qint64(20001);
+    QByteArray plain;
+    for (int i = 0; i < 200000; ++i)
+        plain += "a,b,c\n";
+    QTest::newRow("large: Shift-JIS read as UTF-8")
+        << QByteArray(plain + "\x89\xef,x\n") << kUtf8 << true << qint64(2) << qint64(1)
+        << Lines{200001} << true << qint64(0);
+    QTest::newRow("large: UTF-8 read as UTF-8")
+        << QByteArray(plain + kKaigiUtf8 + ",x\n") << kUtf8 << true << qint64(0) << qint64(0)
+        << Lines{} << false << qint64(0);
+}
+
+void TestLogReader::invalidPlaces() {
+    QFETCH(QByteArray, file);
+    QFETCH(Chosen, chosen);
+    QFETCH(bool, readAsUtf8);
+    CellTable grid(3, 2);
+    const LogReading reading = ReadLogRows(View(file), chosen, grid, 1);
+    QCOMPARE(reading.form.encoding == TextEncoding::Utf8, readAsUtf8);
+    const InvalidBytes& invalid = reading.leftOut.invalid;
+    QCOMPARE(invalid.readAs, reading.form.encoding);
+    QTEST(static_cast<qint64>(invalid.places), "places");
+    QTEST(static_cast<qint64>(invalid.lineCount), "lineCount");
+    QTEST(Lines(invalid.firstLines.begin(), invalid.firstLines.end()), "lines");
+    QTEST(invalid.validInOther, "validInOther");
+    QTEST(static_cast<qint64>(invalid.utf8Until), "utf8Until");
+    QCOMPARE(reading.leftOut.AnyToTell(), reading.leftOut.Any() || invalid.places > 0);
 }
 
 QTEST_GUILESS_MAIN(TestLogReader)

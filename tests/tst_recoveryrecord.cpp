@@ -386,18 +386,30 @@ private slots:
         QTest::addColumn<bool>("lf");
         // fields, bytes, line count, last line, after the end mark (0/1), the first lines
         QTest::addColumn<QList<qint64>>("left");
+        // invalid places, read as UTF-8 (0/1), valid in the other (0/1), the line UTF-8
+        // stops at, line count, last line, the first lines; empty for none
+        QTest::addColumn<QList<qint64>>("invalid");
         QTest::newRow("the program's own form, nothing left out")
-            << false << false << false << QList<qint64>{0, 0, 0, 0, 0};
+            << false << false << false << QList<qint64>{0, 0, 0, 0, 0} << QList<qint64>{};
         QTest::newRow("UTF-8 with its mark, LF, fields left out on six lines")
-            << true << true << true << QList<qint64>{7, 120, 6, 900, 0, 3, 4, 10, 11, 500};
+            << true << true << true << QList<qint64>{7, 120, 6, 900, 0, 3, 4, 10, 11, 500}
+            << QList<qint64>{};
         QTest::newRow("Shift-JIS, LF, bytes after a byte 26")
-            << false << false << true << QList<qint64>{0, 4000000000LL, 1, 77, 1, 77};
+            << false << false << true << QList<qint64>{0, 4000000000LL, 1, 77, 1, 77}
+            << QList<qint64>{};
+        QTest::newRow("Shift-JIS read as UTF-8")
+            << true << false << false << QList<qint64>{0, 0, 0, 0, 0}
+            << QList<qint64>{5000000000LL, 1, 1, 0, 1000000, 1000000, 1, 2, 3, 4, 5};
+        QTest::newRow("a UTF-8 head read as Shift-JIS, a lead byte left out")
+            << false << false << false << QList<qint64>{0, 1, 1, 20, 0, 20}
+            << QList<qint64>{2, 0, 0, 20001, 2, 20, 3, 20};
     }
     void windowFormRoundTrip() {
         QFETCH(bool, utf8);
         QFETCH(bool, byteOrderMark);
         QFETCH(bool, lf);
         QFETCH(QList<qint64>, left);
+        QFETCH(QList<qint64>, invalid);
         WindowState w;
         w.usedRows = 2;
         w.logPath = QStringLiteral("/logs/a.csv");
@@ -409,6 +421,16 @@ private slots:
         w.leftOut.lastLine = left[3];
         w.leftOut.afterEndMark = left[4] != 0;
         w.leftOut.firstLines = std::vector<int64_t>(left.begin() + 5, left.end());
+        if (!invalid.isEmpty()) {
+            InvalidBytes& i = w.leftOut.invalid;
+            i.places = invalid[0];
+            i.readAs = invalid[1] != 0 ? TextEncoding::Utf8 : TextEncoding::Cp932;
+            i.validInOther = invalid[2] != 0;
+            i.utf8Until = invalid[3];
+            i.lineCount = invalid[4];
+            i.lastLine = invalid[5];
+            i.firstLines = std::vector<int64_t>(invalid.begin() + 6, invalid.end());
+        }
         std::string j(kSignature);
         PutHeader(j, Header{});
         PutAllRows(j, CellTable(3, 2));
@@ -435,7 +457,64 @@ private slots:
         QCOMPARE(QList<qint64>(read.window.leftOut.firstLines.begin(),
                                read.window.leftOut.firstLines.end()),
                  left.mid(5));
+        const InvalidBytes& i = read.window.leftOut.invalid;
+        QCOMPARE(i.places, invalid.value(0));
+        QCOMPARE(i.readAs, invalid.value(1) != 0 ? TextEncoding::Utf8 : TextEncoding::Cp932);
+        QCOMPARE(i.validInOther, invalid.value(2) != 0);
+        QCOMPARE(i.utf8Until, invalid.value(3));
+        QCOMPARE(i.lineCount, invalid.value(4));
+        QCOMPARE(i.lastLine, invalid.value(5));
+        QCOMPARE(QList<qint64>(i.firstLines.begin(), i.firstLines.end()), invalid.mid(6));
         QVERIFY(read.window == later);
+    }
+
+    // The form's record as journals wrote it before it held the open's invalid places,
+    // byte by byte: it reads back with what was left out, and no invalid place.
+    void formRecordWithoutInvalidPlaces() {
+        std::string j(kSignature);
+        PutHeader(j, Header{});
+        PutAllRows(j, CellTable(3, 2));
+        WindowState w;
+        w.usedRows = 2;
+        PutWindow(j, w);
+        PutCommit(j);
+        const std::string payload("\x0b"                // the form's record
+                                  "\x01\x00\x01"        // UTF-8, no mark, LF
+                                  "\x02\0\0\0\0\0\0\0"  // two fields
+                                  "\x09\0\0\0\0\0\0\0"  // nine bytes
+                                  "\x01\0\0\0\0\0\0\0"  // on one line
+                                  "\x01\0\0\0"          // one line named:
+                                  "\x07\0\0\0\0\0\0\0"  // line 7
+                                  "\x00"                // no byte 26
+                                  "\x07\0\0\0\0\0\0\0", // the last line noted
+                                  49);
+        const uint32_t length = static_cast<uint32_t>(payload.size());
+        const uint32_t crc = Crc32c(payload);
+        for (int i = 0; i < 4; ++i)
+            j.push_back(static_cast<char>(length >> (8 * i)));
+        for (int i = 0; i < 4; ++i)
+            j.push_back(static_cast<char>(crc >> (8 * i)));
+        j += payload;
+        PutCommit(j);
+        const Journal read = ReadJournal(j);
+        QCOMPARE(read.batches, 2);
+        QVERIFY(read.hasWindow);
+        QCOMPARE(read.window.logForm.encoding, TextEncoding::Utf8);
+        QCOMPARE(read.window.logForm.lineEnds, LineEnds::Lf);
+        QCOMPARE(static_cast<qint64>(read.window.leftOut.fields), qint64(2));
+        QCOMPARE(static_cast<qint64>(read.window.leftOut.bytes), qint64(9));
+        QCOMPARE(QList<qint64>(read.window.leftOut.firstLines.begin(),
+                               read.window.leftOut.firstLines.end()),
+                 QList<qint64>{7});
+        QVERIFY(read.window.leftOut.invalid == InvalidBytes{});
+        // Written today, a form with nothing invalid is that same record.
+        WindowState today;
+        today.logForm = {TextEncoding::Utf8, false, LineEnds::Lf};
+        today.leftOut = read.window.leftOut;
+        const WindowState sameCounts; // only the form differs from it
+        std::string again;
+        PutWindow(again, today, &sameCounts);
+        QCOMPARE(again.substr(8), payload);
     }
 
     // A journal with no record of the form (as every journal before it had one) reads

@@ -182,6 +182,28 @@ class RecoveryWindowTest : public QObject {
         return w;
     }
 
+    // A dead window's record made by hand: one row, 2001/01/01|logText|x, and window as
+    // the test set it, that of an opened log with one change. Returns the record's folder.
+    QString RecordByHand(recovery::WindowState& window, std::string_view logText) {
+        const QString folder = State() + QStringLiteral("/rec.byhand");
+        QDir().mkpath(folder);
+        WriteFileBytes(folder + QStringLiteral("/lock"), {});
+        CellTable rows(3, 2);
+        const std::string_view row[] = {"2001/01/01", logText, "x"};
+        rows.SetRowCells(1, row, 3);
+        window.usedRows = 2;
+        window.changeCount = 1;
+        window.fileCommands = true;
+        window.logPath = Log();
+        std::string journal(recovery::kSignature);
+        recovery::PutHeader(journal, recovery::Header{});
+        recovery::PutAllRows(journal, rows);
+        recovery::PutWindow(journal, window);
+        recovery::PutCommit(journal);
+        WriteFileBytes(folder + QStringLiteral("/journal"), QByteArray::fromStdString(journal));
+        return folder;
+    }
+
 private slots:
     void init() {
         FDir = std::make_unique<QTemporaryDir>();
@@ -389,29 +411,14 @@ private slots:
     // The log file's form and what its open left out come back with the log, and the
     // record kept from then on carries them on.
     void fileFormRestored() {
-        const QString folder = State() + QStringLiteral("/rec.byhand");
-        QVERIFY(QDir().mkpath(folder));
-        WriteFileBytes(folder + QStringLiteral("/lock"), {});
-        CellTable rows(3, 2);
-        const std::string_view row[] = {"2001/01/01", "a", "x"};
-        rows.SetRowCells(1, row, 3);
         recovery::WindowState window;
-        window.usedRows = 2;
-        window.changeCount = 1;
-        window.fileCommands = true;
-        window.logPath = Log();
         window.logForm = {TextEncoding::Utf8, true, LineEnds::Lf};
         window.leftOut.fields = 2;
         window.leftOut.bytes = 10;
         window.leftOut.lineCount = 1;
         window.leftOut.firstLines = {3};
         window.leftOut.lastLine = 3;
-        std::string journal(recovery::kSignature);
-        recovery::PutHeader(journal, recovery::Header{});
-        recovery::PutAllRows(journal, rows);
-        recovery::PutWindow(journal, window);
-        recovery::PutCommit(journal);
-        WriteFileBytes(folder + QStringLiteral("/journal"), QByteArray::fromStdString(journal));
+        const QString folder = RecordByHand(window, "a");
 
         auto w = Start();
         ScriptedDialogs dialogs;
@@ -428,6 +435,40 @@ private slots:
         QCOMPARE(read.batches, 2);
         QVERIFY(read.window.logForm == window.logForm);
         QVERIFY(read.window.leftOut == window.leftOut);
+    }
+
+    // A log whose open found bytes not valid in its encoding comes back still marked so:
+    // a save over its file asks first, and No writes nothing.
+    void invalidPlacesRestored() {
+        recovery::WindowState window;
+        window.saveName = Log();
+        window.logIdentity = posixfile::IdentityAt(Log());
+        window.logForm = {TextEncoding::Utf8, false, LineEnds::CrLf};
+        InvalidBytes& invalid = window.leftOut.invalid;
+        invalid.readAs = TextEncoding::Utf8;
+        invalid.places = 1;
+        invalid.validInOther = true;
+        invalid.NoteLine(1);
+        RecordByHand(window, "a\x89");
+
+        auto w = Start();
+        ScriptedDialogs dialogs;
+        dialogs.AnswerMessage(mb::IDYES);
+        w->OfferRecoveredLogs();
+        QVERIFY(w->LeftOutOfLog() == window.leftOut);
+        dialogs.clear();
+        dialogs.AnswerFile(Log());
+        dialogs.AnswerMessage(mb::IDNO);
+        w->sbFileSave->click();
+        QCOMPARE(dialogs.pendingAnswers(), 0);
+        const auto asked = dialogs.askedOf(ScriptedDialogs::Kind::Message);
+        QCOMPARE(asked.size(), size_t{1});
+        QCOMPARE(asked[0].text,
+                 QStringLiteral("このファイルには、開いたときに UTF-8 として正しくないバイトが 1 "
+                                "か所ありました（1 行目）。編集したセルにあったものは、上書きする"
+                                "と失われます。上書きしますか？"));
+        QCOMPARE(ReadFileBytes(Log()), kLog);
+        QVERIFY(w->ChangeCount() > 0);
     }
 
     // Two dead records: offered oldest first; after a No the next is offered; after a
