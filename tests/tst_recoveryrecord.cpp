@@ -53,6 +53,11 @@ public:
         observer->RowMoving(from, to);
         cells.MoveRow(from, to);
     }
+    void ReplaceRowRuns(const RowRun* runs, int count, const std::string_view* texts,
+                        int cols) override {
+        observer->RowRunsReplacing();
+        cells.ReplaceRowRuns(runs, count, texts, cols);
+    }
 };
 
 // Rows 0 to RowCount - 1 as "cell|cell|cell".
@@ -115,6 +120,20 @@ void Apply(ObservedCells& grid, LiveRecord& record, const QByteArray& script) {
             grid.MoveRow(w[1].toInt(), w[2].toInt());
         } else if (w[0] == "count") {
             grid.SetRowCount(w[1].toInt());
+        } else if (w[0] == "runs") {
+            // runs AT:REMOVED:ADDED..., the added rows named n1, n2, ... in their Log cells
+            std::vector<RowRun> runs;
+            std::vector<std::string> added;
+            for (const QByteArray& run : w.mid(1)) {
+                const QList<QByteArray> n = run.split(':');
+                runs.push_back({n[0].toInt(), n[1].toInt(), n[2].toInt()});
+                for (int a = 0; a < runs.back().added; ++a) {
+                    added.insert(added.end(),
+                                 {"", "n" + std::to_string(added.size() / 3 + 1), ""});
+                }
+            }
+            const std::vector<std::string_view> views(added.begin(), added.end());
+            grid.ReplaceRowRuns(runs.data(), static_cast<int>(runs.size()), views.data(), 3);
         } else if (w[0] == "flush") {
             record.WaitForDisk();
         } else {
@@ -184,6 +203,12 @@ private slots:
         QTest::newRow("rows dropped by the count and grown again come back empty")
             << QByteArray("count 4\nrow 3 gone|x|y\ncount 2\ncount 4")
             << QList<QByteArray>{header, "||", "||", "||"};
+        QTest::newRow("runs of rows replaced at once, then a cell")
+            << QByteArray("count 5\nrow 1 1|a|x\nrow 2 2|b|y\nrow 3 3|c|z\nrow 4 4|d|w\nflush\n"
+                          "runs 1:0:1 2:1:0 4:0:2\ncell 2 1 after")
+            << QList<QByteArray>{header, "|n1|after", "1|a|x", "3|c|z", "|n2|", "|n3|", "4|d|w"};
+        QTest::newRow("runs replacing the first change of a record")
+            << QByteArray("runs 1:1:2") << QList<QByteArray>{header, "|n1|", "|n2|"};
         QTest::newRow("a cell emptied")
             << QByteArray("cell 1 1 text\nflush\ncell 1 1 ") << QList<QByteArray>{header, "||"};
     }
