@@ -5,7 +5,10 @@ namespace notices {
 namespace {
 
 QString Counts(const MergeCounts& c) {
-    return QStringLiteral("追加 %1 件、変更 %2 件、削除 %3 件").arg(c.added).arg(c.changed).arg(c.deleted);
+    return QStringLiteral("追加 %1 件、変更 %2 件、削除 %3 件")
+        .arg(c.added)
+        .arg(c.changed)
+        .arg(c.deleted);
 }
 
 // Where the marked rows are, so the user can look at them: their count, the first row
@@ -16,8 +19,8 @@ QString Marked(const MergeCounts& c) {
     QStringList rows;
     for (int row : c.firstMarked)
         rows << QString::number(row);
-    const QString more = c.marked > static_cast<int>(c.firstMarked.size()) ? QStringLiteral("…")
-                                                                            : QString();
+    const QString more =
+        c.marked > static_cast<int>(c.firstMarked.size()) ? QStringLiteral("…") : QString();
     return QStringLiteral("印の付いた行 %1 件（%2%3 行目）。F8 で次の印へ移動します。")
         .arg(c.marked)
         .arg(rows.join(QStringLiteral("、")), more);
@@ -69,7 +72,8 @@ QString LogFileGone() {
 }
 
 QString CopiesQuestion(const QStringList& names) {
-    return QStringLiteral("同期ツールが残した競合コピーが %1 件あります（%2）。ログに統合しますか？")
+    return QStringLiteral(
+               "同期ツールが残した競合コピーが %1 件あります（%2）。ログに統合しますか？")
         .arg(names.size())
         .arg(names.join(QStringLiteral("、")));
 }

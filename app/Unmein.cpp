@@ -254,12 +254,12 @@ void TFmMein::PlaceFindBar() {
     if (NoteBar1 && !NoteBar1->isHidden()) {
         const int height = NoteBar1->heightForWidth(client.width());
         bottom -= height > 0 ? height : NoteBar1->sizeHint().height();
-        NoteBar1->setGeometry(0, bottom, client.width(), client.height() - bottom -
-                                                             (FindBar1->isHidden()
-                                                                  ? 0
-                                                                  : FindBar1->height()));
+        NoteBar1->setGeometry(0, bottom, client.width(),
+                              client.height() - bottom -
+                                  (FindBar1->isHidden() ? 0 : FindBar1->height()));
     }
-    SG1->setGeometry(0, kGridTop, kClientWidth, std::max(0, std::min(kGridHeight, bottom - kGridTop)));
+    SG1->setGeometry(0, kGridTop, kClientWidth,
+                     std::max(0, std::min(kGridHeight, bottom - kGridTop)));
 }
 
 // ---- start and end ----

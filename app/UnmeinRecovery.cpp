@@ -20,8 +20,8 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <optional>
-#include <vector>
 #include <unistd.h>
+#include <vector>
 
 void TFmMein::StartRecovery(const QString& stateFolder) {
     FLogBase.SetNext(nullptr);
@@ -158,9 +158,9 @@ bool TFmMein::OverwriteAllowed(const QString& fileName) {
     const posixfile::FileIdentity now = posixfile::IdentityAt(fileName);
     if (!now.known || now.SameFile(FLogIdentity))
         return true;
-    const int answer = application::MessageBox(
-        notices::ChangedFileQuestion(), QStringLiteral("保存の確認"),
-        mb::ICONEXCLAMATION | mb::YESNOCANCEL | mb::MERGEOVERWRITE);
+    const int answer =
+        application::MessageBox(notices::ChangedFileQuestion(), QStringLiteral("保存の確認"),
+                                mb::ICONEXCLAMATION | mb::YESNOCANCEL | mb::MERGEOVERWRITE);
     if (answer == mb::IDCANCEL)
         return false;
     if (answer == mb::IDYES) {

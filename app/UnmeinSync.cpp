@@ -354,8 +354,8 @@ void TFmMein::ApplyMerge(const merge::MergeResult& result, const merge::Rows& mi
     // top of the window as it was.
     const int currentRow = SG1->Row();
     const int topOffset = currentRow - SG1->TopRow();
-    int newRow = currentRow - 1 < m && currentRow >= 1 ? stayedAt[static_cast<size_t>(currentRow - 1)]
-                                                        : 0;
+    int newRow =
+        currentRow - 1 < m && currentRow >= 1 ? stayedAt[static_cast<size_t>(currentRow - 1)] : 0;
     if (newRow == 0)
         newRow = std::min(currentRow, std::max(n, 1));
 
@@ -423,9 +423,9 @@ void TFmMein::OfferConflictCopies() {
     }
     if (fresh.isEmpty())
         return;
-    const int answer = application::MessageBox(notices::CopiesQuestion(names),
-                                               QStringLiteral("競合コピー"),
-                                               mb::ICONEXCLAMATION | mb::YESNO);
+    const int answer =
+        application::MessageBox(notices::CopiesQuestion(names), QStringLiteral("競合コピー"),
+                                mb::ICONEXCLAMATION | mb::YESNO);
     if (answer == mb::IDYES)
         MergeConflictCopies(fresh);
 }

@@ -876,6 +876,17 @@ void ApplyChanges(const GridCells& log, int first, int entries, const SideChange
     }
 }
 
+// Starts the peak resident size again at the current size (freed memory given back first)
+// and returns that size: what a command adds at its peak is VmHWM after it less this.
+long RestartPeak() {
+    malloc_trim(0);
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
+        Fail(QStringLiteral("can't reset the peak resident size"));
+    clear.close();
+    return StatusKb("VmRSS:");
+}
+
 int Merge(int argc, char** argv) {
     if (argc < 3)
         Fail(QStringLiteral("usage: quill_bench merge <file> [repeats]"));
@@ -923,13 +934,7 @@ int Merge(int argc, char** argv) {
 
     // The merge's own memory: the peak resident size from here on, above what is resident
     // now (the kernel starts the peak again at the current size).
-    malloc_trim(0);
-    {
-        QFile clear(QStringLiteral("/proc/self/clear_refs"));
-        if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
-            Fail(QStringLiteral("can't reset the peak resident size"));
-    }
-    const long residentBefore = StatusKb("VmRSS:");
+    const long residentBefore = RestartPeak();
     merge::MergeResult result;
     Report("merge", Best("merge", repeats, Start::Fresh,
                          [&] { result = merge::Merge3(base, mine, theirsSide, stamp); }));
@@ -964,7 +969,8 @@ int Follow(int argc, char** argv) {
     // The benchmark says when the window looks at its file.
     form.LogFileWatch()->SetQuietMs(3600 * 1000);
     fresh();
-    Report("open", Best("open", repeats, Start::Fresh, [&] { window.Open(log); }, fresh));
+    Report("open", Best(
+                       "open", repeats, Start::Fresh, [&] { window.Open(log); }, fresh));
     const int entries = form.UsedRows() - 1;
     Report("entries", entries);
 
@@ -986,15 +992,17 @@ int Follow(int argc, char** argv) {
         if (std::rename(QFile::encodeName(incoming), QFile::encodeName(log)) != 0)
             Fail(QStringLiteral("can't rename over ") + log);
     };
-    const int theirsRows = static_cast<int>(std::count(theirsBytes.begin(), theirsBytes.end(), '\n'));
+    const int theirsRows =
+        static_cast<int>(std::count(theirsBytes.begin(), theirsBytes.end(), '\n'));
 
-    Report("read_in_place", Best("read_in_place", repeats, Start::Fresh,
-                                 [&] { form.FollowLogFile(); },
-                                 [&] {
-                                     fresh();
-                                     window.Open(log);
-                                     arrive();
-                                 }));
+    Report("read_in_place",
+           Best(
+               "read_in_place", repeats, Start::Fresh, [&] { form.FollowLogFile(); },
+               [&] {
+                   fresh();
+                   window.Open(log);
+                   arrive();
+               }));
     if (form.ChangeCount() != 0 || form.UsedRows() - 1 != theirsRows)
         Fail(QStringLiteral("the file was not read in place"));
 
@@ -1010,14 +1018,15 @@ int Follow(int argc, char** argv) {
         }
         form.sbNewItem->click();
     };
-    Report("merge_in_window", Best("merge_in_window", repeats, Start::Fresh,
-                                   [&] { form.FollowLogFile(); },
-                                   [&] {
-                                       fresh();
-                                       window.Open(log);
-                                       changeMine();
-                                       arrive();
-                                   }));
+    Report("merge_in_window",
+           Best(
+               "merge_in_window", repeats, Start::Fresh, [&] { form.FollowLogFile(); },
+               [&] {
+                   fresh();
+                   window.Open(log);
+                   changeMine();
+                   arrive();
+               }));
     if (form.ChangeCount() == 0 || form.UsedRows() - 1 < theirsRows)
         Fail(QStringLiteral("the file was not merged"));
 
@@ -1026,26 +1035,20 @@ int Follow(int argc, char** argv) {
     window.Open(log);
     changeMine();
     arrive();
-    malloc_trim(0);
-    {
-        QFile clear(QStringLiteral("/proc/self/clear_refs"));
-        if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
-            Fail(QStringLiteral("can't reset the peak resident size"));
-    }
-    const long residentBefore = StatusKb("VmRSS:");
+    const long residentBefore = RestartPeak();
     form.FollowLogFile();
     Report("merge_in_window_peak_added_kb",
            static_cast<double>(StatusKb("VmHWM:") - residentBefore));
     Report("file_kb", static_cast<double>(QFileInfo(path).size()) / 1024);
 
-    Report("first_edit", Best("first_edit", repeats, Start::Fresh,
-                              [&] { form.pmRowAdd->Click(); },
-                              [&] {
-                                  fresh();
-                                  window.Open(log);
-                              }));
-    Report("second_edit", Best("second_edit", repeats, Start::AsLeft,
-                               [&] { form.pmRowAdd->Click(); }));
+    Report("first_edit", Best(
+                             "first_edit", repeats, Start::Fresh, [&] { form.pmRowAdd->Click(); },
+                             [&] {
+                                 fresh();
+                                 window.Open(log);
+                             }));
+    Report("second_edit",
+           Best("second_edit", repeats, Start::AsLeft, [&] { form.pmRowAdd->Click(); }));
     QFile::remove(log);
     QFile::remove(incoming);
     return 0;

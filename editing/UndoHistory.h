@@ -60,8 +60,7 @@ public:
     // GridCells::ReplaceRowRuns takes them: removed holds the removed rows' cells, added
     // the added rows', cols a row, run after run. Only the rows that changed are held.
     void RowRunsReplaced(std::vector<RowRun> runs, std::vector<std::string> removed,
-                         std::vector<std::string> added, int cols, int usedBefore,
-                         int usedAfter);
+                         std::vector<std::string> added, int cols, int usedBefore, int usedAfter);
 
     bool CanUndo() const { return FPosition > 0; }
     bool CanRedo() const { return FPosition < FSteps.size(); }

@@ -3,6 +3,7 @@
 #include "merge/MergeSides.h"
 #include "merge/SequenceAlign.h"
 #include "merge/Weave.h"
+#include "platform/memory/HugePages.h"
 
 namespace merge {
 
@@ -70,6 +71,7 @@ MergeResult Merge2(Rows mine, Rows theirs, const StampKey& stamp) {
 
     MergeResult result;
     result.rows.reserve(static_cast<size_t>(std::max(mine.count, theirs.count)));
+    hugepages::Advise(result.rows.data(), result.rows.capacity() * sizeof(MergedRow));
     int mine0 = 0;
     int theirs0 = 0;
     for (int j = 0; j <= mine.count; ++j) {

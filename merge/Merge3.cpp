@@ -3,6 +3,7 @@
 #include "merge/MergeSides.h"
 #include "merge/SequenceAlign.h"
 #include "merge/ThreeWayStretch.h"
+#include "platform/memory/HugePages.h"
 
 namespace merge {
 
@@ -57,6 +58,7 @@ MergeResult Merge3(const std::vector<RowKey>& base, Rows mine, Rows theirs, cons
 
     MergeResult result;
     result.rows.reserve(static_cast<size_t>(std::max(mine.count, theirs.count)));
+    hugepages::Advise(result.rows.data(), result.rows.capacity() * sizeof(MergedRow));
     // Between stretches, every base row is one all three hold.
     int stable = 0;
     const auto keepStable = [&](int upTo) {

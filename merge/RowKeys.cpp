@@ -1,5 +1,7 @@
 #include "merge/RowHashing.h"
 
+#include "platform/memory/HugePages.h"
+
 #include <cstring>
 
 namespace merge {
@@ -77,10 +79,12 @@ RowKey KeyOf(const GridCells& grid, int row) {
 }
 
 std::vector<RowKey> KeysOf(Rows rows) {
-    // Filled as made, not zeroed first: on a million rows the zeroing alone touches every
-    // page twice.
+    // Filled as made, not zeroed first, on huge pages where the system has them: on a
+    // million rows the page faults of 32 MB touched for the first time cost more than
+    // the hashing.
     std::vector<RowKey> keys;
     keys.reserve(static_cast<size_t>(rows.count));
+    hugepages::Advise(keys.data(), keys.capacity() * sizeof(RowKey));
     for (int i = 0; i < rows.count; ++i)
         keys.push_back(KeyOf(*rows.grid, rows.first + i));
     return keys;

@@ -80,8 +80,7 @@ struct MergeResult {
 };
 
 // Three-way: base holds the keys of the rows both sides started from.
-MergeResult Merge3(const std::vector<RowKey>& base, Rows mine, Rows theirs,
-                   const StampKey& stamp);
+MergeResult Merge3(const std::vector<RowKey>& base, Rows mine, Rows theirs, const StampKey& stamp);
 
 // Two-way, for a conflict copy whose base is unknown: rows in both are kept once, rows
 // only in the copy are inserted by stamp among the log's rows (cameBack), rows that
@@ -103,7 +102,7 @@ inline std::string_view CellOf(const MergedRow& row, int col, Rows mine, Rows th
         return theirs.Cell(col, row.theirs);
     case MergedRow::From::Cells:
         return (row.theirsCells >> col) & 1 ? theirs.Cell(col, row.theirs)
-                                             : mine.Cell(col, row.mine);
+                                            : mine.Cell(col, row.mine);
     }
     return {};
 }

@@ -1,5 +1,6 @@
 #include "merge/MergeSides.h"
 #include "merge/SequenceAlign.h"
+#include "platform/memory/HugePages.h"
 
 #include <algorithm>
 
@@ -16,6 +17,7 @@ MergeResult TakeTheirs(Rows mine, Rows theirs) {
 
     MergeResult result;
     result.rows.reserve(static_cast<size_t>(theirs.count));
+    hugepages::Advise(result.rows.data(), result.rows.capacity() * sizeof(MergedRow));
     // Between two rows both hold, the rows of mine that went and the rows of theirs that
     // came: as many as there are of both changed, the rest added or deleted.
     int mineNext = 0;

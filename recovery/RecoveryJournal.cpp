@@ -160,14 +160,8 @@ void LiveRecord::Tick() {
     if (FState != State::Recording)
         return;
     if (FRowsDue) {
-        // What was pending goes: the rows as they are now hold it.
         FRowsDue = false;
-        Header header;
-        header.cols = FGrid.ColCount();
-        header.createdMs = QDateTime::currentMSecsSinceEpoch();
-        StartRows(header);
-        FWindowDue = true;
-        Queue(Job(Job::Type::Restart, FGeneration));
+        RestartFromRows();
     }
     // What of the window goes with the changes is read here rather than at each change,
     // so the window need not say when it changes it.
@@ -303,6 +297,10 @@ void LiveRecord::WaitForDisk() {
 void LiveRecord::BaseWasStale(unsigned generation) {
     if (generation != FGeneration || FState != State::Recording)
         return;
+    RestartFromRows();
+}
+
+void LiveRecord::RestartFromRows() {
     // The rows as they are now hold every change made since: what was pending goes.
     Header header;
     header.cols = FGrid.ColCount();

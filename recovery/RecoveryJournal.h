@@ -138,6 +138,8 @@ private:
     bool WriteMark();
     // On the window's thread.
     void BaseWasStale(unsigned generation);
+    // The journal written again from the rows as the grid holds them now.
+    void RestartFromRows();
     void CannotKeep(unsigned generation);
 
     const std::string FStateFolder;

@@ -29,7 +29,10 @@ QRegularExpression CopyPattern(const QString& logName) {
         // Syncthing: a date, a time and the first characters of the other device's ID.
         s + QStringLiteral(R"(\.sync-conflict-\d{8}-\d{6}-[A-Z0-9]{7})") + e,
         // Nextcloud, and Dropbox with the other machine's user or host named.
-        s + QStringLiteral(R"( \((?:[^()/]+ )?conflicted copy \d{4}-\d{2}-\d{2}[^()/]*(?: \(\d+\))?\))") + e,
+        s +
+            QStringLiteral(
+                R"( \((?:[^()/]+ )?conflicted copy \d{4}-\d{2}-\d{2}[^()/]*(?: \(\d+\))?\))") +
+            e,
         s + QStringLiteral(R"(_conflict-\d{8}-\d{6})") + e,
         n + QStringLiteral(R"(\.conflict\d+)"),
     };

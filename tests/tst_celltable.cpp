@@ -32,11 +32,73 @@ void Fill(CellTable& table, int rows) {
     }
 }
 
+// Cells that keep to what every grid storage has: runs of rows are replaced by the
+// interface's own rewriting, the table's single pass standing beside it.
+class PlainCells : public GridCells {
+public:
+    CellTable table{3, 0};
+    int ColCount() const override { return table.ColCount(); }
+    int RowCount() const override { return table.RowCount(); }
+    void SetRowCount(int rows) override { table.SetRowCount(rows); }
+    std::string_view Cell(int col, int row) const override { return table.Cell(col, row); }
+    void SetCell(int col, int row, std::string_view text) override {
+        table.SetCell(col, row, text);
+    }
+};
+
+QByteArray Rows(const CellTable& table) {
+    QByteArray out;
+    for (int r = 0; r < table.RowCount(); ++r)
+        out += (r > 0 ? ";" : "") + Row(table, r);
+    return out;
+}
+
 } // namespace
 
 class CellTableTest : public QObject {
     Q_OBJECT
 private slots:
+    // Runs "at:removed:added" over rows d0..d4; the added rows are n1, n2, ... in order.
+    void rowRunsReplaced_data() {
+        QTest::addColumn<QByteArray>("runs");
+        QTest::addColumn<QByteArray>("rows");
+        QTest::newRow("one row for two")
+            << QByteArray("2:1:2") << QByteArray("d0|l0|m0;d1|l1|m1;n1||;n2||;d3|l3|m3;d4|l4|m4");
+        QTest::newRow("at the start and the end")
+            << QByteArray("0:1:0 5:0:1") << QByteArray("d1|l1|m1;d2|l2|m2;d3|l3|m3;d4|l4|m4;n1||");
+        QTest::newRow("three runs")
+            << QByteArray("1:0:1 2:2:1 4:1:0") << QByteArray("d0|l0|m0;n1||;d1|l1|m1;n2||");
+        QTest::newRow("every row") << QByteArray("0:5:0") << QByteArray("");
+        QTest::newRow("nothing removed or added")
+            << QByteArray("3:0:0") << QByteArray("d0|l0|m0;d1|l1|m1;d2|l2|m2;d3|l3|m3;d4|l4|m4");
+    }
+    void rowRunsReplaced() {
+        QFETCH(QByteArray, runs);
+        QFETCH(QByteArray, rows);
+        std::vector<RowRun> parsed;
+        std::vector<std::string> added;
+        for (const QByteArray& run : runs.split(' ')) {
+            const QList<QByteArray> n = run.split(':');
+            parsed.push_back({n[0].toInt(), n[1].toInt(), n[2].toInt()});
+            for (int a = 0; a < parsed.back().added; ++a)
+                added.insert(added.end(), {"n" + std::to_string(added.size() / 3 + 1), "", ""});
+        }
+        const std::vector<std::string_view> views(added.begin(), added.end());
+        CellTable table(3, 5);
+        Fill(table, 5);
+        // A row written past the count is no row of the table: it never comes back.
+        table.SetCell(1, 6, "stray");
+        PlainCells plain;
+        plain.table.SetRowCount(5);
+        Fill(plain.table, 5);
+        table.ReplaceRowRuns(parsed.data(), int(parsed.size()), views.data(), 3);
+        plain.ReplaceRowRuns(parsed.data(), int(parsed.size()), views.data(), 3);
+        QCOMPARE(Rows(table), rows);
+        QCOMPARE(Rows(plain.table), rows);
+        table.SetRowCount(table.RowCount() + 3);
+        QCOMPARE(table.Cell(1, 6), std::string_view());
+    }
+
     void cellWritesKeepTheOtherCells_data() {
         QTest::addColumn<int>("col");
         QTest::addColumn<QByteArray>("text");

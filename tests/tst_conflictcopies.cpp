@@ -16,10 +16,10 @@ private slots:
         QTest::addColumn<QString>("log");
         QTest::addColumn<bool>("copy");
         const QString diary = QStringLiteral("diary.csv");
-        QTest::newRow("Syncthing") << "diary.sync-conflict-20261218-093000-ABCDEFG.csv" << diary
-                                   << true;
-        QTest::newRow("Nextcloud") << "diary (conflicted copy 2026-12-18 093000).csv" << diary
-                                   << true;
+        QTest::newRow("Syncthing")
+            << "diary.sync-conflict-20261218-093000-ABCDEFG.csv" << diary << true;
+        QTest::newRow("Nextcloud")
+            << "diary (conflicted copy 2026-12-18 093000).csv" << diary << true;
         QTest::newRow("ownCloud") << "diary_conflict-20261218-093000.csv" << diary << true;
         QTest::newRow("Dropbox") << "diary (Taro's conflicted copy 2026-12-18).csv" << diary
                                  << true;
@@ -31,8 +31,8 @@ private slots:
                                        << "日記.csv" << true;
         QTest::newRow("no extension") << "diary.sync-conflict-20261218-093000-ABCDEFG"
                                       << "diary" << true;
-        QTest::newRow("dots in the name")
-            << "my.diary.sync-conflict-20261218-093000-ABCDEFG.csv" << "my.diary.csv" << true;
+        QTest::newRow("dots in the name") << "my.diary.sync-conflict-20261218-093000-ABCDEFG.csv"
+                                          << "my.diary.csv" << true;
         QTest::newRow("the log itself") << "diary.csv" << diary << false;
         QTest::newRow("another log's copy")
             << "notes.sync-conflict-20261218-093000-ABCDEFG.csv" << diary << false;
@@ -45,7 +45,8 @@ private slots:
         QTest::newRow("no date") << "diary (conflicted copy).csv" << diary << false;
         QTest::newRow("a backup") << "diary.csv~" << diary << false;
         QTest::newRow("pattern characters in the name")
-            << "d(i)a+ry.sync-conflict-20261218-093000-ABCDEFG.csv" << "d(i)a+ry.csv" << true;
+            << "d(i)a+ry.sync-conflict-20261218-093000-ABCDEFG.csv"
+            << "d(i)a+ry.csv" << true;
     }
     void names() {
         QFETCH(QString, name);

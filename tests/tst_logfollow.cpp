@@ -80,8 +80,7 @@ private slots:
         Append(Log(), "\"2001/05/13 8:00:00\",d,w\r\n");
         w->FollowLogFile();
         QCOMPARE(Rows(*w->SG1), (QStringList{"2001/05/10 8:00:00|a|x", "2001/05/11 8:00:00|b|y",
-                                              "2001/05/12 8:00:00|c|z",
-                                              "2001/05/13 8:00:00|d|w"}));
+                                             "2001/05/12 8:00:00|c|z", "2001/05/13 8:00:00|d|w"}));
         QCOMPARE(w->UsedRows(), 5);
         QCOMPARE(w->ChangeCount(), 0);
         QCOMPARE(w->SG1->Row(), 2);
@@ -135,9 +134,9 @@ private slots:
         w->FollowLogFile();
         const QStringList mine{"2001/05/10 8:00:00|a|x", "2001/05/11 8:00:00|b|y",
                                "2001/05/12 8:00:00|c|z", "2001/05/12 9:05:33|mine|"};
-        const QStringList merged{"2001/05/10 8:00:00|a|x",      "2001/05/11 8:00:00|b|y",
-                                 "2001/05/12 8:00:00|c|z",      "2001/05/12 9:00:00|earlier|e",
-                                 "2001/05/12 9:05:33|mine|",    "2001/05/12 10:00:00|theirs|t"};
+        const QStringList merged{"2001/05/10 8:00:00|a|x",   "2001/05/11 8:00:00|b|y",
+                                 "2001/05/12 8:00:00|c|z",   "2001/05/12 9:00:00|earlier|e",
+                                 "2001/05/12 9:05:33|mine|", "2001/05/12 10:00:00|theirs|t"};
         QCOMPARE(Rows(*w->SG1), merged);
         QVERIFY(w->ChangeCount() > 0);
         QCOMPARE(w->NoteBar1->Text(),
@@ -263,8 +262,8 @@ private slots:
     // in the trash. A copy declined is not asked about again in this run.
     void conflictCopyMergedAndTrashed() {
         ScriptedDialogs dialogs;
-        const QString copy = FDir->filePath(
-            QStringLiteral("diary.sync-conflict-20261218-093000-ABCDEFG.csv"));
+        const QString copy =
+            FDir->filePath(QStringLiteral("diary.sync-conflict-20261218-093000-ABCDEFG.csv"));
         WriteFileBytes(copy, "\"2001/05/10 8:00:00\",a,x\r\n"
                              "\"2001/05/10 12:00:00\",other,o\r\n"
                              "\"2001/05/11 8:00:00\",b,y\r\n");
@@ -275,9 +274,9 @@ private slots:
         QCOMPARE(asked[0].text,
                  QStringLiteral("同期ツールが残した競合コピーが 1 件あります（diary.sync-conflict-"
                                 "20261218-093000-ABCDEFG.csv）。ログに統合しますか？"));
-        QCOMPARE(Rows(*w->SG1), (QStringList{"2001/05/10 8:00:00|a|x", "2001/05/10 12:00:00|other|o",
-                                              "2001/05/11 8:00:00|b|y",
-                                              "2001/05/12 8:00:00|c|z"}));
+        QCOMPARE(Rows(*w->SG1),
+                 (QStringList{"2001/05/10 8:00:00|a|x", "2001/05/10 12:00:00|other|o",
+                              "2001/05/11 8:00:00|b|y", "2001/05/12 8:00:00|c|z"}));
         QVERIFY(w->RowMarked(2));
         QVERIFY(w->ChangeCount() > 0);
         QVERIFY(QFile::exists(copy));
@@ -285,8 +284,8 @@ private slots:
         dialogs.AnswerFile(Log());
         w->mnFileSave->Click();
         QVERIFY(!QFile::exists(copy));
-        QVERIFY(QFile::exists(Trash() + QStringLiteral(
-                                            "/diary.sync-conflict-20261218-093000-ABCDEFG.csv")));
+        QVERIFY(QFile::exists(Trash() +
+                              QStringLiteral("/diary.sync-conflict-20261218-093000-ABCDEFG.csv")));
         QVERIFY(!w->RowMarked(2));
         QVERIFY(w->NoteBar1->isHidden());
 
@@ -308,7 +307,9 @@ private slots:
         ScriptedDialogs dialogs;
         QVERIFY(QDir(FDir->path()).mkdir(QStringLiteral("diary_conflict-20261218-093000.csv")));
         WriteFileBytes(FDir->filePath(QStringLiteral("diary.csv.conflict2")),
-                       QByteArray("\x7f" "ELF\0\0\x01", 7));
+                       QByteArray("\x7f"
+                                  "ELF\0\0\x01",
+                                  7));
         dialogs.AnswerMessage(mb::IDYES);
         auto w = Open(dialogs);
         QCOMPARE(Rows(*w->SG1).size(), 3);

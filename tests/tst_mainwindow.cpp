@@ -111,12 +111,11 @@ void MainWindowTest::menusInOrder() {
                   QStringLiteral("デートで改行"), QStringLiteral("メモ欄で改行"),
                   QStringLiteral("すべて改行"), QStringLiteral("改行なし"), QStringLiteral("-"),
                   QStringLiteral("ログごとに空白行追加"), QStringLiteral("テーブルタグ付き出力")}));
-    QCOMPARE(
-        Captions(w->PopupMenu1),
-        QStringList({QStringLiteral("行挿入"), QStringLiteral("行削除"),
-                     QStringLiteral("デート編集"), QStringLiteral("-"), QStringLiteral("元に戻す"),
-                     QStringLiteral("やり直し"), QStringLiteral("-"), QStringLiteral("検索"),
-                     QStringLiteral("次の競合")}));
+    QCOMPARE(Captions(w->PopupMenu1),
+             QStringList(
+                 {QStringLiteral("行挿入"), QStringLiteral("行削除"), QStringLiteral("デート編集"),
+                  QStringLiteral("-"), QStringLiteral("元に戻す"), QStringLiteral("やり直し"),
+                  QStringLiteral("-"), QStringLiteral("検索"), QStringLiteral("次の競合")}));
     // No item has a shortcut.
     for (QMenu* m : {w->mnFileOpen, w->N2, w->PopupMenu1})
         for (QAction* a : m->actions())

@@ -5,12 +5,12 @@
 
 #include "platform/grid/CellTable.h"
 #include "platform/grid/GridChangeObserver.h"
-#include "storage/LightStr.h"
-#include "storage/LogLine.h"
-#include "storage/LogReader.h"
 #include "recovery/RecoveryJournal.h"
 #include "recovery/RecoveryRecord.h"
 #include "recovery/RecoveryStore.h"
+#include "storage/LightStr.h"
+#include "storage/LogLine.h"
+#include "storage/LogReader.h"
 
 #include <QDir>
 #include <QTest>
@@ -128,8 +128,7 @@ void Apply(ObservedCells& grid, LiveRecord& record, const QByteArray& script) {
                 const QList<QByteArray> n = run.split(':');
                 runs.push_back({n[0].toInt(), n[1].toInt(), n[2].toInt()});
                 for (int a = 0; a < runs.back().added; ++a) {
-                    added.insert(added.end(),
-                                 {"", "n" + std::to_string(added.size() / 3 + 1), ""});
+                    added.insert(added.end(), {"", "n" + std::to_string(added.size() / 3 + 1), ""});
                 }
             }
             const std::vector<std::string_view> views(added.begin(), added.end());

@@ -644,7 +644,8 @@ private slots:
         QCOMPARE(questions.size(), size_t(asked));
         if (asked) {
             QCOMPARE(questions[0].text, kChanged);
-            QCOMPARE(questions[0].style, mb::ICONEXCLAMATION | mb::YESNOCANCEL | mb::MERGEOVERWRITE);
+            QCOMPARE(questions[0].style,
+                     mb::ICONEXCLAMATION | mb::YESNOCANCEL | mb::MERGEOVERWRITE);
         }
         const QByteArray saved = "2001/01/01,a,z\r\n2001/01/03,c,z\r\n";
         QCOMPARE(ReadFileBytes(FDir->filePath(saveAs)), written ? saved : before);

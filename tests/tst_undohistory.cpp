@@ -122,8 +122,7 @@ void UndoHistoryTest::stepsReplayed() {
         }
         const std::vector<std::string_view> views(added.begin(), added.end());
         table.ReplaceRowRuns(runs.data(), static_cast<int>(runs.size()), views.data(), 3);
-        history.RowRunsReplaced(std::move(runs), std::move(removed), std::move(added), 3, 4,
-                                used);
+        history.RowRunsReplaced(std::move(runs), std::move(removed), std::move(added), 3, 4, used);
     } else {
         table.MoveRow(1, 3);
         history.RowMoved(1, 3);

@@ -211,8 +211,7 @@ void CellTable::ReplaceRowRuns(const RowRun* runs, int count, const std::string_
             if (char* block = from < FRows.Size() ? FRows[from] : nullptr)
                 FArena.Free(block, BlockSize(block));
         for (int a = 0; a < runs[i].added; ++a, next += cols)
-            rows.PushBack(
-                NewBlock([&](int c) { return c < used ? next[c] : std::string_view(); }));
+            rows.PushBack(NewBlock([&](int c) { return c < used ? next[c] : std::string_view(); }));
     }
     FRows = std::move(rows);
     FRowCount = total;
