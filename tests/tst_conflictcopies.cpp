@@ -62,8 +62,10 @@ private slots:
             QFile file(dir.filePath(name));
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write("x,y,z\r\n");
-            file.setFileTime(QDateTime::currentDateTime().addSecs(-secondsAgo),
-                             QFileDevice::FileModificationTime);
+            // Written out first, or the close's write would move the time to now.
+            QVERIFY(file.flush());
+            QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-secondsAgo),
+                             QFileDevice::FileModificationTime));
         };
         make(QStringLiteral("diary.csv"), 0);
         make(QStringLiteral("diary.sync-conflict-20261218-093000-ABCDEFG.csv"), 10);
