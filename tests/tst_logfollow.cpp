@@ -12,6 +12,7 @@
 #include "platform/widgets/NoteBar.h"
 #include "platform/widgets/ToolBar.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -89,6 +90,11 @@ private slots:
         QCOMPARE(w->NoteBar1->Text(),
                  QStringLiteral("他のプログラムによる変更を読み込みました（追加 1 件、変更 0 件、"
                                 "削除 0 件）"));
+        // A screen reader meets the note as an alert holding its words.
+        QAccessibleInterface* note = QAccessible::queryAccessibleInterface(w->NoteBar1);
+        QVERIFY(note);
+        QCOMPARE(note->role(), QAccessible::AlertMessage);
+        QCOMPARE(note->text(QAccessible::Name), w->NoteBar1->Text());
         // Looked at again, the same file brings nothing more.
         w->FollowLogFile();
         QCOMPARE(w->UsedRows(), 5);
