@@ -398,6 +398,7 @@ void TFmMein::OpenNamedLog(const QString& FileName) {
         ClearGrid();
         reading = FillGridFromFile(std::string_view(file.bytes.Data(), file.bytes.Size()));
     }
+    RememberFileBytes(std::string_view(file.bytes.Data(), file.bytes.Size()));
     file.bytes.Release();
     FLogIdentity = file.identity;
     FLogForm = reading.form;
@@ -514,6 +515,8 @@ void TFmMein::SaveLog() {
         ShowPath(SaveDialog1.FileName);
         FLogPath = SaveDialog1.FileName;
         FLogIdentity = written;
+        // The file as written is no file as read: lines appended to it are read whole.
+        FFileBytes = -1;
         RecoveryClean(false);
         SavedAfterMerges();
         FollowFrom(true);
@@ -549,6 +552,7 @@ void TFmMein::mnLogCloseClick(QObject*) {
     FLogForm = {};
     FLeftOut = {};
     FollowFrom(false);
+    FFileBytes = -1;
     ClearMarks();
     FCopiesMerged.clear();
     NoteBar1->Dismiss();

@@ -247,6 +247,12 @@ private:
                     const merge::Rows& theirs, bool clean, notices::MergeCounts& counts);
     // The log's rows as a side of a merge.
     merge::Rows MineRows() const;
+    // The bytes of the log's file as last read (nothing after a save or a close): a file
+    // that grew by lines appended to them is read from there on alone.
+    void RememberFileBytes(std::string_view bytes);
+    // Rows appended to the file remembered, read in with no unsaved changes, when the
+    // file is that one with whole lines after it; false when it is not.
+    bool TakeInAppended(std::string_view bytes, notices::MergeCounts& counts);
     // Asks about the conflict copies beside the log not asked about yet, and merges them.
     void OfferConflictCopies();
     void MergeConflictCopies(const QStringList& copies);
@@ -316,6 +322,9 @@ private:
     QSet<QString> FCopiesAsked;
     QStringList FCopiesMerged;
     std::unordered_set<uint64_t> FMarkedRows;
+    // The file's bytes as last read, by their length and checksum; -1: not known.
+    long long FFileBytes = -1;
+    uint32_t FFileCrc = 0;
 
     FormatSettings FFormatSettings = FormatSettings::Default();
     Clock FClock = SystemNow;

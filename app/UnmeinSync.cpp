@@ -19,6 +19,7 @@
 #include "platform/text/TextCodec.h"
 #include "platform/widgets/MenuItem.h"
 #include "platform/widgets/NoteBar.h"
+#include "recovery/RecoveryRecord.h"
 #include "storage/ConflictCopies.h"
 #include "storage/FileRead.h"
 #include "storage/Transcode.h"
@@ -157,6 +158,48 @@ merge::Rows TFmMein::MineRows() const {
     return {SG1, 1, rows};
 }
 
+void TFmMein::RememberFileBytes(std::string_view bytes) {
+    // Only a file whose last line is ended can have lines appended to it as they are; and
+    // not one whose last line holds an odd number of quotes, which may be a quote left
+    // open that a line after it would close (no second byte of either encoding is one).
+    bool ended = !bytes.empty() && (bytes.back() == '\n' || bytes.back() == '\r');
+    if (ended) {
+        size_t start = bytes.find_last_not_of("\r\n");
+        start = start == std::string_view::npos ? 0 : bytes.find_last_of("\r\n", start);
+        const std::string_view last = bytes.substr(start == std::string_view::npos ? 0 : start);
+        ended = std::count(last.begin(), last.end(), '"') % 2 == 0;
+    }
+    FFileBytes = ended ? static_cast<long long>(bytes.size()) : -1;
+    FFileCrc = ended ? recovery::Crc32c(bytes) : 0;
+}
+
+bool TFmMein::TakeInAppended(std::string_view bytes, notices::MergeCounts& counts) {
+    if (FFileBytes < 0 || static_cast<long long>(bytes.size()) <= FFileBytes ||
+        recovery::Crc32c(bytes.substr(0, static_cast<size_t>(FFileBytes))) != FFileCrc)
+        return false;
+    FileRows tail;
+    tail.reading =
+        ReadLogRows(bytes.substr(static_cast<size_t>(FFileBytes)), LogEncoding(), tail.table, 0);
+    tail.table.SetRowCount(tail.reading.rows);
+    // What the whole file's reading would tell of the new lines (something left out, bytes
+    // not valid in the log's encoding) needs their line numbers in the whole file.
+    if (tail.reading.leftOut.AnyToTell())
+        return false;
+    const merge::Rows mine = MineRows();
+    merge::MergeResult result;
+    result.rows.resize(static_cast<size_t>(mine.count + tail.reading.rows));
+    for (int i = 0; i < mine.count; ++i)
+        result.rows[static_cast<size_t>(i)].mine = i;
+    for (int j = 0; j < tail.reading.rows; ++j) {
+        merge::MergedRow& row = result.rows[static_cast<size_t>(mine.count + j)];
+        row.from = merge::MergedRow::From::Theirs;
+        row.theirs = j;
+    }
+    result.added = tail.reading.rows;
+    ApplyMerge(result, mine, tail.Rows(), true, counts);
+    return true;
+}
+
 void TFmMein::FollowFrom(bool gridIsBase) {
     FLogWatch->Watch(FLogPath);
     FSaidFileGone = false;
@@ -216,10 +259,31 @@ bool TFmMein::TakeInFileChange(bool beforeSave) {
             throw Exception(cp932::Bytes(notices::FileStillChanging()));
     }
     FSaidUnreadable = false;
-    FileRows theirs = ReadRows(std::string_view(file.bytes.Data(), file.bytes.Size()));
+    const std::string_view bytes(file.bytes.Data(), file.bytes.Size());
+    const bool clean = FChangeCount == 0;
+    notices::MergeCounts counts;
+    // The common case, lines appended (by a shell, by the other machine), costs what the
+    // new lines do.
+    if (clean && TakeInAppended(bytes, counts)) {
+        RememberFileBytes(bytes);
+        FLogIdentity = file.identity;
+        FChangeCount = 0;
+        MarkSaved();
+        FCleanOpened = true;
+        RecoveryClean(true);
+        FollowFrom(true);
+        NoteBar1->Say(notices::ChangesReadIn(counts));
+        return true;
+    }
+    FileRows theirs = ReadRows(bytes);
+    // Kept by length and checksum, for a log that ends up being this file.
+    const long long fileBytes = static_cast<long long>(bytes.size());
+    RememberFileBytes(bytes);
+    const uint32_t fileCrc = FFileCrc;
+    const bool fileEnded = FFileBytes >= 0;
+    FFileBytes = -1;
     file.bytes.Release();
 
-    const bool clean = FChangeCount == 0;
     const TextEncoding encoding = LogEncoding();
     if (theirs.reading.form.encoding != encoding) {
         if (clean) {
@@ -243,7 +307,6 @@ bool TFmMein::TakeInFileChange(bool beforeSave) {
     const merge::MergeResult result = clean  ? merge::TakeTheirs(mine, theirs.Rows())
                                       : base ? merge::Merge3(*base, mine, theirs.Rows(), stamp)
                                              : merge::Merge2(mine, theirs.Rows(), stamp);
-    notices::MergeCounts counts;
     const bool nowClean = clean || result.sameAsTheirs;
     const bool changed = !result.sameAsMine;
     if (changed)
@@ -257,6 +320,8 @@ bool TFmMein::TakeInFileChange(bool beforeSave) {
         FLogForm = theirs.reading.form;
     if (nowClean) {
         // The log is what its file holds: nothing to save, undo goes back from here.
+        FFileBytes = fileEnded ? fileBytes : -1;
+        FFileCrc = fileCrc;
         FChangeCount = 0;
         MarkSaved();
         FCleanOpened = true;

@@ -107,6 +107,51 @@ private slots:
         QCOMPARE(w->ChangeCount(), 0);
     }
 
+    // Whatever way the file grew or changed, the log read in holds what an open of the
+    // new file holds, the encoding and what is left out as an open reads them.
+    void readInAsAnOpenReads_data() {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("after");
+        const QByteArray two = "a,b,c\r\nd,e,f\r\n";
+        QTest::newRow("lines appended") << two << two + "g,h,i\r\nj,k,l\r\n";
+        QTest::newRow("lines appended with LF alone") << two << two + "g,h,i\nj,k,l\n";
+        QTest::newRow("a quote left open, closed by the appended line")
+            << QByteArray("a,b,c\r\n\"open,x\r\n")
+            << QByteArray("a,b,c\r\n\"open,x\r\nmore\",y,z\r\n");
+        QTest::newRow("last line not ended, then ended and followed")
+            << QByteArray("a,b,c\r\nd,e,f") << QByteArray("a,b,c\r\nd,e,fg\r\nh,i,j\r\n");
+        QTest::newRow("appended line with a field too many") << two << two + "g,h,i,extra\r\n";
+        QTest::newRow("head rewritten, same length, and a line appended")
+            << two << QByteArray("a,B,c\r\nd,e,f\r\ng,h,i\r\n");
+        QTest::newRow("appended in UTF-8 to a UTF-8 log")
+            << QByteArray("\xe6\x97\xa5,b,c\r\n")
+            << QByteArray("\xe6\x97\xa5,b,c\r\n\xe6\x9c\x88,e,f\r\n");
+        QTest::newRow("appended in Shift-JIS to a UTF-8 log")
+            << QByteArray("\xe6\x97\xa5,b,c\r\n")
+            << QByteArray("\xe6\x97\xa5,b,c\r\n\x93\xfa,e,f\r\n");
+        QTest::newRow("emptied") << two << QByteArray();
+    }
+    void readInAsAnOpenReads() {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, after);
+        ScriptedDialogs dialogs;
+        WriteFileBytes(Log(), before);
+        auto w = MakeTestWindow();
+        dialogs.AnswerFile(Log());
+        w->Open1->Click();
+        w->LogFileWatch()->SetQuietMs(3600 * 1000);
+        ReplaceByRename(Log(), after);
+        w->FollowLogFile();
+        auto fresh = MakeTestWindow();
+        dialogs.AnswerFile(Log());
+        fresh->Open1->Click();
+        QCOMPARE(Rows(*w->SG1), Rows(*fresh->SG1));
+        QCOMPARE(w->LogEncoding(), fresh->LogEncoding());
+        QCOMPARE(w->LeftOutOfLog().Any(), fresh->LeftOutOfLog().Any());
+        QCOMPARE(w->ChangeCount(), 0);
+        QCOMPARE(w->UsedRows(), fresh->UsedRows());
+    }
+
     // A row put in above the current one and the current row's neighbours edited: the
     // current cell and the rows on screen above it follow the entry.
     void currentEntryFollowed() {
