@@ -995,6 +995,35 @@ int Follow(int argc, char** argv) {
     const int theirsRows =
         static_cast<int>(std::count(theirsBytes.begin(), theirsBytes.end(), '\n'));
 
+    // Lines appended: the head of the file is the one read, the rest is read alone.
+    std::string appendedBytes;
+    {
+        const QByteArray head = ReadAll(path);
+        appendedBytes.assign(head.constData(), static_cast<size_t>(head.size()));
+        for (int k = 0; k < 1000; ++k)
+            appendedBytes += "\"2099/12/31 9:00:00\",appended-" + std::to_string(k) + ",\" \"\r\n";
+    }
+    const auto appendArrives = [&] {
+        QFile file(incoming);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            file.write(appendedBytes.data(), static_cast<qint64>(appendedBytes.size())) !=
+                static_cast<qint64>(appendedBytes.size()))
+            Fail(QStringLiteral("can't write ") + incoming);
+        file.close();
+        if (std::rename(QFile::encodeName(incoming), QFile::encodeName(log)) != 0)
+            Fail(QStringLiteral("can't rename over ") + log);
+    };
+    Report("read_appended",
+           Best(
+               "read_appended", repeats, Start::Fresh, [&] { form.FollowLogFile(); },
+               [&] {
+                   fresh();
+                   window.Open(log);
+                   appendArrives();
+               }));
+    if (form.ChangeCount() != 0 || form.UsedRows() - 1 != entries + 1000)
+        Fail(QStringLiteral("the appended lines were not read in"));
+
     Report("read_in_place",
            Best(
                "read_in_place", repeats, Start::Fresh, [&] { form.FollowLogFile(); },

@@ -77,12 +77,13 @@ awk -F'\t' '{ v[$1] = $2 }
 # open, which takes the base's keys.
 quiet "$bench" follow "$work/log-$largest.csv" 5 > "$work/follow-$largest.tsv"
 echo
-echo "| another machine's version, 1,000 rows changed | open | read in place | merged into 1,000 unsaved changes | peak memory the merge added | first edit after the open | the edit after it |"
-echo "|---|--:|--:|--:|--:|--:|--:|"
+echo "| another machine's version | open | 1,000 lines appended, read in | 1,000 rows changed, read in place | merged into 1,000 unsaved changes | peak memory the merge added | first edit after the open | the edit after it |"
+echo "|---|--:|--:|--:|--:|--:|--:|--:|"
 awk -F'\t' '{ v[$1] = $2 }
     END {
-        printf "| %d entries | %.1f ms | %.1f ms (%.2f× open) | %.1f ms (%.2f× open) | %.1f MB (%.2f× the file) | %.1f ms | %.2f ms |\n",
-            v["entries"], v["open"] * 1e3, v["read_in_place"] * 1e3, v["read_in_place"] / v["open"],
+        printf "| %d entries | %.1f ms | %.1f ms (%.2f× open) | %.1f ms (%.2f× open) | %.1f ms (%.2f× open) | %.1f MB (%.2f× the file) | %.1f ms | %.2f ms |\n",
+            v["entries"], v["open"] * 1e3, v["read_appended"] * 1e3, v["read_appended"] / v["open"],
+            v["read_in_place"] * 1e3, v["read_in_place"] / v["open"],
             v["merge_in_window"] * 1e3, v["merge_in_window"] / v["open"],
             v["merge_in_window_peak_added_kb"] / 1024, v["merge_in_window_peak_added_kb"] / v["file_kb"],
             v["first_edit"] * 1e3, v["second_edit"] * 1e3
