@@ -177,13 +177,18 @@ bool TFmMein::TakeInAppended(std::string_view bytes, notices::MergeCounts& count
     if (FFileBytes < 0 || static_cast<long long>(bytes.size()) <= FFileBytes ||
         recovery::Crc32c(bytes.substr(0, static_cast<size_t>(FFileBytes))) != FFileCrc)
         return false;
+    const std::string_view added = bytes.substr(static_cast<size_t>(FFileBytes));
+    // A CR the file ended with and an LF after it are one line end, not an empty line.
+    if (bytes[static_cast<size_t>(FFileBytes) - 1] == '\r' && added.front() == '\n')
+        return false;
     FileRows tail;
-    tail.reading =
-        ReadLogRows(bytes.substr(static_cast<size_t>(FFileBytes)), LogEncoding(), tail.table, 0);
+    tail.reading = ReadLogRows(added, LogEncoding(), tail.table, 0);
     tail.table.SetRowCount(tail.reading.rows);
     // What the whole file's reading would tell of the new lines (something left out, bytes
-    // not valid in the log's encoding) needs their line numbers in the whole file.
-    if (tail.reading.leftOut.AnyToTell())
+    // not valid in the log's encoding) needs their line numbers in the whole file; lines
+    // ended otherwise than the log's LF-only lines make the whole file a CR LF one.
+    if (tail.reading.leftOut.AnyToTell() ||
+        (FLogForm.lineEnds == LineEnds::Lf && tail.reading.form.lineEnds != LineEnds::Lf))
         return false;
     const merge::Rows mine = MineRows();
     merge::MergeResult result;

@@ -129,6 +129,10 @@ private slots:
         QTest::newRow("appended in Shift-JIS to a UTF-8 log")
             << QByteArray("\xe6\x97\xa5,b,c\r\n")
             << QByteArray("\xe6\x97\xa5,b,c\r\n\x93\xfa,e,f\r\n");
+        QTest::newRow("a CR ending the file, then its LF and a line")
+            << QByteArray("a,b,c\rd,e,f\r") << QByteArray("a,b,c\rd,e,f\r\ng,h,i\r\n");
+        QTest::newRow("CR LF lines appended to an LF log")
+            << QByteArray("a,b,c\nd,e,f\n") << QByteArray("a,b,c\nd,e,f\ng,h,i\r\n");
         QTest::newRow("emptied") << two << QByteArray();
     }
     void readInAsAnOpenReads() {
@@ -148,6 +152,7 @@ private slots:
         QCOMPARE(Rows(*w->SG1), Rows(*fresh->SG1));
         QCOMPARE(w->LogEncoding(), fresh->LogEncoding());
         QCOMPARE(w->LeftOutOfLog().Any(), fresh->LeftOutOfLog().Any());
+        QCOMPARE(w->LogForm() == fresh->LogForm(), true);
         QCOMPARE(w->ChangeCount(), 0);
         QCOMPARE(w->UsedRows(), fresh->UsedRows());
     }
