@@ -90,7 +90,8 @@ QString NoMarkedRows() {
 }
 
 QString CopiesNotTrashed(const QStringList& names) {
-    return QStringLiteral("統合した競合コピーをごみ箱へ移せませんでした: %1")
+    return QStringLiteral("次の競合コピーは残しました（ログにない行があるか、ごみ箱へ移せませんでし"
+                          "た）: %1")
         .arg(names.join(QStringLiteral("、")));
 }
 

@@ -39,7 +39,8 @@ QString CopiesQuestion(const QStringList& names);
 QString ChangedFileQuestion();
 // Next conflict asked for, with no marked row left.
 QString NoMarkedRows();
-// Merged copies that could not be put in the trash after the save.
+// Merged copies left where they are after the save: the log lacks some of their rows (the
+// merge undone, a row edited since), or the trash refused them.
 QString CopiesNotTrashed(const QStringList& names);
 
 } // namespace notices

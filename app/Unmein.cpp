@@ -398,7 +398,8 @@ void TFmMein::OpenNamedLog(const QString& FileName) {
         ClearGrid();
         reading = FillGridFromFile(std::string_view(file.bytes.Data(), file.bytes.Size()));
     }
-    RememberFileBytes(std::string_view(file.bytes.Data(), file.bytes.Size()));
+    RememberFileBytes(std::string_view(file.bytes.Data(), file.bytes.Size()),
+                      !reading.quoteLeftOpen && !reading.leftOut.afterEndMark);
     file.bytes.Release();
     FLogIdentity = file.identity;
     FLogForm = reading.form;

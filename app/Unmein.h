@@ -249,10 +249,16 @@ private:
     merge::Rows MineRows() const;
     // The bytes of the log's file as last read (nothing after a save or a close): a file
     // that grew by lines appended to them is read from there on alone.
-    void RememberFileBytes(std::string_view bytes);
+    // extendable: the reading ended outside any quote and before any end mark, so lines
+    // after it read as they would in the whole file.
+    void RememberFileBytes(std::string_view bytes, bool extendable);
+    // The encoding the user chose for the log's file at its open, while the log is still
+    // in it; none where the reader guesses.
+    std::optional<TextEncoding> ChosenEncoding() const;
     // Rows appended to the file remembered, read in with no unsaved changes, when the
-    // file is that one with whole lines after it; false when it is not.
-    bool TakeInAppended(std::string_view bytes, notices::MergeCounts& counts);
+    // file is that one with whole lines after it; false when it is not. extendable tells
+    // whether the new file can be extended so in turn.
+    bool TakeInAppended(std::string_view bytes, notices::MergeCounts& counts, bool& extendable);
     // Asks about the conflict copies beside the log not asked about yet, and merges them.
     void OfferConflictCopies();
     void MergeConflictCopies(const QStringList& copies);

@@ -74,9 +74,9 @@ struct FileRows {
     merge::Rows Rows() const { return {&table, 0, reading.rows}; }
 };
 
-FileRows ReadRows(std::string_view bytes) {
+FileRows ReadRows(std::string_view bytes, std::optional<TextEncoding> encoding = std::nullopt) {
     FileRows rows;
-    rows.reading = ReadLogRows(bytes, std::nullopt, rows.table, 0);
+    rows.reading = ReadLogRows(bytes, encoding, rows.table, 0);
     rows.table.SetRowCount(rows.reading.rows);
     return rows;
 }
@@ -158,28 +158,31 @@ merge::Rows TFmMein::MineRows() const {
     return {SG1, 1, rows};
 }
 
-void TFmMein::RememberFileBytes(std::string_view bytes) {
-    // Only a file whose last line is ended can have lines appended to it as they are; and
-    // not one whose last line holds an odd number of quotes, which may be a quote left
-    // open that a line after it would close (no second byte of either encoding is one).
-    bool ended = !bytes.empty() && (bytes.back() == '\n' || bytes.back() == '\r');
-    if (ended) {
-        size_t start = bytes.find_last_not_of("\r\n");
-        start = start == std::string_view::npos ? 0 : bytes.find_last_of("\r\n", start);
-        const std::string_view last = bytes.substr(start == std::string_view::npos ? 0 : start);
-        ended = std::count(last.begin(), last.end(), '"') % 2 == 0;
-    }
+std::optional<TextEncoding> TFmMein::ChosenEncoding() const {
+    return FOpenEncoding == LogEncoding() ? FOpenEncoding : std::nullopt;
+}
+
+void TFmMein::RememberFileBytes(std::string_view bytes, bool extendable) {
+    // Only a file whose last line is ended can have lines appended to it as they are.
+    const bool ended =
+        extendable && !bytes.empty() && (bytes.back() == '\n' || bytes.back() == '\r');
     FFileBytes = ended ? static_cast<long long>(bytes.size()) : -1;
     FFileCrc = ended ? recovery::Crc32c(bytes) : 0;
 }
 
-bool TFmMein::TakeInAppended(std::string_view bytes, notices::MergeCounts& counts) {
+bool TFmMein::TakeInAppended(std::string_view bytes, notices::MergeCounts& counts,
+                             bool& extendable) {
     if (FFileBytes < 0 || static_cast<long long>(bytes.size()) <= FFileBytes ||
         recovery::Crc32c(bytes.substr(0, static_cast<size_t>(FFileBytes))) != FFileCrc)
         return false;
     const std::string_view added = bytes.substr(static_cast<size_t>(FFileBytes));
     // A CR the file ended with and an LF after it are one line end, not an empty line.
     if (bytes[static_cast<size_t>(FFileBytes) - 1] == '\r' && added.front() == '\n')
+        return false;
+    // New characters beyond ASCII may make the whole file guessed in the other encoding.
+    const bool ascii =
+        std::all_of(added.begin(), added.end(), [](char ch) { return (ch & 0x80) == 0; });
+    if (!ascii && !ChosenEncoding() && GuessEncoding(bytes) != LogEncoding())
         return false;
     FileRows tail;
     tail.reading = ReadLogRows(added, LogEncoding(), tail.table, 0);
@@ -191,6 +194,7 @@ bool TFmMein::TakeInAppended(std::string_view bytes, notices::MergeCounts& count
         (FLogForm.lineEnds == LineEnds::Lf && tail.reading.form.lineEnds != LineEnds::Lf))
         return false;
     const merge::Rows mine = MineRows();
+    extendable = !tail.reading.quoteLeftOpen;
     merge::MergeResult result;
     result.rows.resize(static_cast<size_t>(mine.count + tail.reading.rows));
     for (int i = 0; i < mine.count; ++i)
@@ -269,8 +273,9 @@ bool TFmMein::TakeInFileChange(bool beforeSave) {
     notices::MergeCounts counts;
     // The common case, lines appended (by a shell, by the other machine), costs what the
     // new lines do.
-    if (clean && TakeInAppended(bytes, counts)) {
-        RememberFileBytes(bytes);
+    bool extendable = false;
+    if (clean && TakeInAppended(bytes, counts, extendable)) {
+        RememberFileBytes(bytes, extendable);
         FLogIdentity = file.identity;
         FChangeCount = 0;
         MarkSaved();
@@ -280,10 +285,10 @@ bool TFmMein::TakeInFileChange(bool beforeSave) {
         NoteBar1->Say(notices::ChangesReadIn(counts));
         return true;
     }
-    FileRows theirs = ReadRows(bytes);
+    FileRows theirs = ReadRows(bytes, ChosenEncoding());
     // Kept by length and checksum, for a log that ends up being this file.
     const long long fileBytes = static_cast<long long>(bytes.size());
-    RememberFileBytes(bytes);
+    RememberFileBytes(bytes, !theirs.reading.quoteLeftOpen && !theirs.reading.leftOut.afterEndMark);
     const uint32_t fileCrc = FFileCrc;
     const bool fileEnded = FFileBytes >= 0;
     FFileBytes = -1;
@@ -294,7 +299,6 @@ bool TFmMein::TakeInFileChange(bool beforeSave) {
         if (clean) {
             // Nothing of this window's is at stake: the log takes the file's form, as an
             // open of it would.
-            FOpenEncoding.reset();
             OpenNamedLog(FLogPath);
             NoteBar1->Say(notices::FileReadAgain());
             return true;
@@ -533,8 +537,8 @@ void TFmMein::MergeConflictCopies(const QStringList& copies) {
         const merge::MergeResult result =
             merge::Merge2(mine, copy.Rows(), StampKeyOf(FFormatSettings, FClock().Year, encoding));
         if (!result.sameAsMine) {
+            // The log's file is as it was: undone, the merge brings the log back to it.
             ApplyMerge(result, mine, copy.Rows(), false, counts);
-            FHistory.ForgetCleanPoint();
             ++FChangeCount;
         }
         FCopiesMerged << path;
@@ -552,10 +556,32 @@ void TFmMein::SavedAfterMerges() {
     // The trash lives in the user's data folder; where that is missing, Qt would fall back
     // to a trash of its own beside the current folder, which no file manager shows.
     QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+    // Only a copy every row of which the saved log holds goes: a merge undone, or a row of
+    // the copy edited since, leaves the copy where it is.
+    std::unordered_set<uint64_t> saved;
+    for (const merge::RowKey& key : merge::KeysOf(MineRows()))
+        saved.insert(key.row);
     QStringList kept;
-    for (const QString& path : std::as_const(FCopiesMerged))
-        if (QFileInfo::exists(path) && !QFile::moveToTrash(path))
+    for (const QString& path : std::as_const(FCopiesMerged)) {
+        if (!QFileInfo::exists(path))
+            continue;
+        bool whole = false;
+        try {
+            fileread::WholeFile file = fileread::ReadWhole(path);
+            FileRows copy = ReadRows(std::string_view(file.bytes.Data(), file.bytes.Size()));
+            if (copy.reading.form.encoding != LogEncoding()) {
+                transcode::Replaced replaced;
+                ConvertRows(copy, LogEncoding(), replaced);
+            }
+            const std::vector<merge::RowKey> keys = merge::KeysOf(copy.Rows());
+            whole = std::all_of(keys.begin(), keys.end(),
+                                [&](const merge::RowKey& key) { return saved.count(key.row) > 0; });
+        } catch (const std::exception&) {
+            whole = false;
+        }
+        if (!whole || !QFile::moveToTrash(path))
             kept << QFileInfo(path).fileName();
+    }
     FCopiesMerged.clear();
     if (!kept.isEmpty())
         NoteBar1->Say(notices::CopiesNotTrashed(kept));

@@ -93,6 +93,8 @@ public:
     // Record-ending line ends seen, and how many of them were an LF alone.
     long long LineEnds() const { return FLineEnds; }
     long long LfEnds() const { return FLfEnds; }
+    // Whether a quote was never closed before the end of the text.
+    bool QuoteLeftOpen() const { return FQuoteLeftOpen; }
 
     // Reads the next record into fields (at most three, none empty) and returns how many
     // there are; true in leftSomething when part of it was not placed.
@@ -237,6 +239,7 @@ private:
     // Every quote after it pairs up (else one would have closed it), so that is also
     // how the rest of its line pairs.
     size_t UnclosedField(size_t open, std::string_view& field) {
+        FQuoteLeftOpen = true;
         const size_t end = FindLineEnd(FText, open + 1);
         size_t segment = open + 1;
         size_t from = segment;
@@ -271,6 +274,7 @@ private:
     size_t FPos = 0;
     long long FLineEnds = 0;
     long long FLfEnds = 0;
+    bool FQuoteLeftOpen = false;
     std::deque<std::string>* FJoined;
     bool FForFile;
 };
@@ -349,6 +353,7 @@ public:
 
     // The file's line ends, and the lines where something was left out, once split.
     void Finish(LogReading& reading) {
+        reading.quoteLeftOpen = FRecords.QuoteLeftOpen();
         reading.form.lineEnds =
             FRecords.LineEnds() > 0 && FRecords.LfEnds() == FRecords.LineEnds()
                 ? LineEnds::Lf

@@ -16,6 +16,9 @@ struct LogReading {
     LogFileForm form;
     LeftOut leftOut;
     int rows = 0; // rows written, one for each line of the file
+    // A quote nothing closed before the end of the file, read as taking only the rest of
+    // its line: lines appended after the file could still close it.
+    bool quoteLeftOpen = false;
 };
 
 // The encoding a file's bytes are guessed to be in: UTF-8 when they start with its

@@ -133,6 +133,13 @@ private slots:
             << QByteArray("a,b,c\rd,e,f\r") << QByteArray("a,b,c\rd,e,f\r\ng,h,i\r\n");
         QTest::newRow("CR LF lines appended to an LF log")
             << QByteArray("a,b,c\nd,e,f\n") << QByteArray("a,b,c\nd,e,f\ng,h,i\r\n");
+        QTest::newRow("a quote open two lines up, closed by the appended line")
+            << QByteArray("a,b,c\r\n\"open\r\nstill,x\r\n")
+            << QByteArray("a,b,c\r\n\"open\r\nstill,x\r\nmore\",y,z\r\n");
+        QTest::newRow("UTF-8 lines appended to an ASCII log")
+            << two << two + QByteArray("\xe6\x97\xa5\xe6\x9c\xac,e,f\r\n");
+        QTest::newRow("a line appended after an end mark")
+            << QByteArray("a,b,c\r\n\x1a\r\n") << QByteArray("a,b,c\r\n\x1a\r\ng,h,i\r\n");
         QTest::newRow("emptied") << two << QByteArray();
     }
     void readInAsAnOpenReads() {
@@ -355,6 +362,29 @@ private slots:
         QCOMPARE(dialogs.askedOf(ScriptedDialogs::Kind::Message).size(), size_t(1));
         QVERIFY(QFile::exists(second));
         QCOMPARE(Rows(*w->SG1).size(), 4);
+    }
+
+    // A copy's merge undone: the log is as its file again, and the save after another
+    // change leaves the copy where it is, since the log no longer holds its rows.
+    void copyMergeUndoneKeepsTheCopy() {
+        ScriptedDialogs dialogs;
+        const QString copy =
+            FDir->filePath(QStringLiteral("diary.sync-conflict-20261218-093000-ABCDEFG.csv"));
+        WriteFileBytes(copy, "\"2001/05/10 8:00:00\",a,x\r\n"
+                             "\"2001/05/10 12:00:00\",other,o\r\n"
+                             "\"2001/05/11 8:00:00\",b,y\r\n");
+        dialogs.AnswerMessage(mb::IDYES);
+        auto w = Open(dialogs);
+        QCOMPARE(Rows(*w->SG1).size(), 4);
+        w->pmUndo->Click();
+        QCOMPARE(Rows(*w->SG1).size(), 3);
+        QCOMPARE(w->ChangeCount(), 0);
+        w->sbNewItem->click();
+        dialogs.AnswerFile(Log());
+        w->mnFileSave->Click();
+        QVERIFY(QFile::exists(copy));
+        QVERIFY(w->NoteBar1->Text().contains(
+            QStringLiteral("diary.sync-conflict-20261218-093000-ABCDEFG.csv")));
     }
 
     // Copies that are no logs (a folder, a binary file) are named and skipped; nothing
