@@ -54,6 +54,17 @@ class LogFollowTest : public QObject {
     QString Log() const { return FDir->filePath(QStringLiteral("diary.csv")); }
     QString Trash() const { return FDir->filePath(QStringLiteral("data/Trash/files")); }
 
+    // A Syncthing conflict copy of the log beside it: the log's first two rows, and between
+    // them a row of the other machine's.
+    QString WriteSyncthingCopy() const {
+        const QString copy =
+            FDir->filePath(QStringLiteral("diary.sync-conflict-20261218-093000-ABCDEFG.csv"));
+        WriteFileBytes(copy, "\"2001/05/10 8:00:00\",a,x\r\n"
+                             "\"2001/05/10 12:00:00\",other,o\r\n"
+                             "\"2001/05/11 8:00:00\",b,y\r\n");
+        return copy;
+    }
+
     // A window on the log, its file watch quieted: each test says when the window looks.
     std::unique_ptr<TFmMein> Open(ScriptedDialogs& dialogs) {
         WriteFileBytes(Log(), kLog);
@@ -325,11 +336,7 @@ private slots:
     // in the trash. A copy declined is not asked about again in this run.
     void conflictCopyMergedAndTrashed() {
         ScriptedDialogs dialogs;
-        const QString copy =
-            FDir->filePath(QStringLiteral("diary.sync-conflict-20261218-093000-ABCDEFG.csv"));
-        WriteFileBytes(copy, "\"2001/05/10 8:00:00\",a,x\r\n"
-                             "\"2001/05/10 12:00:00\",other,o\r\n"
-                             "\"2001/05/11 8:00:00\",b,y\r\n");
+        const QString copy = WriteSyncthingCopy();
         dialogs.AnswerMessage(mb::IDYES);
         auto w = Open(dialogs);
         const auto asked = dialogs.askedOf(ScriptedDialogs::Kind::Message);
@@ -368,11 +375,7 @@ private slots:
     // change leaves the copy where it is, since the log no longer holds its rows.
     void copyMergeUndoneKeepsTheCopy() {
         ScriptedDialogs dialogs;
-        const QString copy =
-            FDir->filePath(QStringLiteral("diary.sync-conflict-20261218-093000-ABCDEFG.csv"));
-        WriteFileBytes(copy, "\"2001/05/10 8:00:00\",a,x\r\n"
-                             "\"2001/05/10 12:00:00\",other,o\r\n"
-                             "\"2001/05/11 8:00:00\",b,y\r\n");
+        const QString copy = WriteSyncthingCopy();
         dialogs.AnswerMessage(mb::IDYES);
         auto w = Open(dialogs);
         QCOMPARE(Rows(*w->SG1).size(), 4);
