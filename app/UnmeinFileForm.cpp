@@ -11,10 +11,7 @@
 #include "storage/Transcode.h"
 
 #include <QFileInfo>
-#include <algorithm>
-#include <string>
 #include <string_view>
-#include <vector>
 
 void TFmMein::SayLeftOut() {
     application::MessageBox(notices::LeftOutOnOpen(FLeftOut), QStringLiteral("ログの読み込み"),
@@ -30,29 +27,6 @@ bool TFmMein::LeftOutAllowed(const QString& fileName) {
     return application::MessageBox(notices::LeftOutOnSave(FLeftOut), QStringLiteral("保存の確認"),
                                    mb::ICONEXCLAMATION | mb::YESNO | mb::DEFBUTTON2) == mb::IDYES;
 }
-
-namespace {
-// Rows converted in one go: a few hundred, so a million-entry log takes a few thousand
-// conversions and little memory beside the grid.
-constexpr int kBlockRows = 256;
-
-// Calls each(first, count, texts) for the log's rows in blocks, texts holding the block's
-// cells row by row.
-template <class Each> void ForEachBlock(const TStringGrid& grid, Each each) {
-    const int rows = grid.RowCount();
-    const int cols = grid.ColCount();
-    std::vector<std::string_view> texts;
-    // The header row is the program's own text, not the log's.
-    for (int first = 1; first < rows; first += kBlockRows) {
-        const int count = std::min(kBlockRows, rows - first);
-        texts.clear();
-        for (int r = first; r < first + count; ++r)
-            for (int c = 0; c < cols; ++c)
-                texts.push_back(grid.Cell(c, r));
-        each(first, count, texts);
-    }
-}
-} // namespace
 
 bool TFmMein::TranscodeAllowed(const transcode::Replaced& replaced, TextEncoding to) {
     if (!replaced.Any())
@@ -78,12 +52,7 @@ void TFmMein::TranscodeLog(TextEncoding from) {
     // just written, so it needs no account of each cell.
     const GridUpdate wholeLog(*SG1);
     const GridObserverPause whole(*SG1);
-    std::vector<std::string> converted;
-    std::vector<std::string_view> views;
-    ForEachBlock(*SG1, [&](int first, int count, const std::vector<std::string_view>& texts) {
-        transcode::ConvertMany(texts.data(), texts.size(), from, to, converted);
-        views.assign(converted.begin(), converted.end());
-        SG1->SetRowsCells(first, count, views.data(), SG1->ColCount());
-    });
+    // The header row is the program's own text, not the log's.
+    transcode::ConvertRows(*SG1, 1, SG1->RowCount() - 1, from, to, *SG1, 1);
     ShowLogEncoding(to);
 }

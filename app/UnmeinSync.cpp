@@ -83,22 +83,9 @@ FileRows ReadRows(std::string_view bytes, std::optional<TextEncoding> encoding =
 
 // The rows in the encoding to, what the conversion replaced noted in replaced.
 void ConvertRows(FileRows& rows, TextEncoding to, transcode::Replaced& replaced) {
-    const TextEncoding from = rows.reading.form.encoding;
     CellTable converted(merge::kCols, rows.reading.rows);
-    std::vector<std::string_view> texts;
-    std::vector<std::string> out;
-    std::vector<std::string_view> views;
-    constexpr int kBlock = 256;
-    for (int first = 0; first < rows.reading.rows; first += kBlock) {
-        const int count = std::min(kBlock, rows.reading.rows - first);
-        texts.clear();
-        for (int r = first; r < first + count; ++r)
-            for (int c = 0; c < merge::kCols; ++c)
-                texts.push_back(rows.table.Cell(c, r));
-        transcode::ConvertMany(texts.data(), texts.size(), from, to, out, &replaced);
-        views.assign(out.begin(), out.end());
-        converted.SetRowsCells(first, count, views.data(), merge::kCols);
-    }
+    transcode::ConvertRows(rows.table, 0, rows.reading.rows, rows.reading.form.encoding, to,
+                           converted, 0, &replaced);
     rows.table = std::move(converted);
     rows.reading.form.encoding = to;
 }

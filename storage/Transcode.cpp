@@ -180,4 +180,23 @@ void TranscodedCells::SetCell(int col, int row, std::string_view text) {
         FBlock[static_cast<size_t>(row - FFirst) * FGrid.ColCount() + col] = std::string(text);
 }
 
+void ConvertRows(const GridCells& source, int first, int count, TextEncoding from, TextEncoding to,
+                 GridCells& target, int targetFirst, Replaced* replaced) {
+    constexpr int kBlockRows = 256;
+    const int cols = source.ColCount();
+    std::vector<std::string_view> texts;
+    std::vector<std::string> converted;
+    std::vector<std::string_view> views;
+    for (int done = 0; done < count; done += kBlockRows) {
+        const int rows = std::min(kBlockRows, count - done);
+        texts.clear();
+        for (int r = first + done; r < first + done + rows; ++r)
+            for (int c = 0; c < cols; ++c)
+                texts.push_back(source.Cell(c, r));
+        ConvertMany(texts.data(), texts.size(), from, to, converted, replaced);
+        views.assign(converted.begin(), converted.end());
+        target.SetRowsCells(targetFirst + done, rows, views.data(), cols);
+    }
+}
+
 } // namespace transcode

@@ -43,6 +43,13 @@ std::string Convert(std::string_view text, TextEncoding from, TextEncoding to);
 void ConvertMany(const std::string_view* texts, size_t count, TextEncoding from, TextEncoding to,
                  std::vector<std::string>& out, Replaced* replaced = nullptr);
 
+// Converts count rows of source from first on into target from targetFirst on, a few
+// hundred rows at a time, so a million-entry log takes a few thousand conversions and
+// little memory beside the grid. source and target may be one grid. What the conversion
+// replaces is added to replaced, when given.
+void ConvertRows(const GridCells& source, int first, int count, TextEncoding from, TextEncoding to,
+                 GridCells& target, int targetFirst, Replaced* replaced = nullptr);
+
 // A grid whose cells read in another encoding than they are stored in: a save makes its
 // lines through it, so the file is written in the new encoding before the grid itself
 // changes (a save that fails leaves the log as it was). Writes reach the grid in its own
