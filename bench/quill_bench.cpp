@@ -982,16 +982,18 @@ int Follow(int argc, char** argv) {
         theirsBytes += "\r\n";
     }
     theirs = CellTable(3, 0);
-    const auto arrive = [&] {
+    // As a sync tool delivers a file: written under another name, renamed over the log.
+    const auto deliver = [&](const std::string& bytes) {
         QFile file(incoming);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-            file.write(theirsBytes.data(), static_cast<qint64>(theirsBytes.size())) !=
-                static_cast<qint64>(theirsBytes.size()))
+            file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
+                static_cast<qint64>(bytes.size()))
             Fail(QStringLiteral("can't write ") + incoming);
         file.close();
         if (std::rename(QFile::encodeName(incoming), QFile::encodeName(log)) != 0)
             Fail(QStringLiteral("can't rename over ") + log);
     };
+    const auto arrive = [&] { deliver(theirsBytes); };
     const int theirsRows =
         static_cast<int>(std::count(theirsBytes.begin(), theirsBytes.end(), '\n'));
 
@@ -1003,23 +1005,13 @@ int Follow(int argc, char** argv) {
         for (int k = 0; k < 1000; ++k)
             appendedBytes += "\"2099/12/31 9:00:00\",appended-" + std::to_string(k) + ",\" \"\r\n";
     }
-    const auto appendArrives = [&] {
-        QFile file(incoming);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-            file.write(appendedBytes.data(), static_cast<qint64>(appendedBytes.size())) !=
-                static_cast<qint64>(appendedBytes.size()))
-            Fail(QStringLiteral("can't write ") + incoming);
-        file.close();
-        if (std::rename(QFile::encodeName(incoming), QFile::encodeName(log)) != 0)
-            Fail(QStringLiteral("can't rename over ") + log);
-    };
     Report("read_appended",
            Best(
                "read_appended", repeats, Start::Fresh, [&] { form.FollowLogFile(); },
                [&] {
                    fresh();
                    window.Open(log);
-                   appendArrives();
+                   deliver(appendedBytes);
                }));
     if (form.ChangeCount() != 0 || form.UsedRows() - 1 != entries + 1000)
         Fail(QStringLiteral("the appended lines were not read in"));
