@@ -398,8 +398,7 @@ void TFmMein::OpenNamedLog(const QString& FileName) {
         ClearGrid();
         reading = FillGridFromFile(std::string_view(file.bytes.Data(), file.bytes.Size()));
     }
-    RememberFileBytes(std::string_view(file.bytes.Data(), file.bytes.Size()),
-                      !reading.quoteLeftOpen && !reading.leftOut.afterEndMark);
+    FFileHead = HeadOf(std::string_view(file.bytes.Data(), file.bytes.Size()), reading);
     file.bytes.Release();
     FLogIdentity = file.identity;
     FLogForm = reading.form;
@@ -517,7 +516,7 @@ void TFmMein::SaveLog() {
         FLogPath = SaveDialog1.FileName;
         FLogIdentity = written;
         // The file as written is no file as read: lines appended to it are read whole.
-        FFileBytes = -1;
+        FFileHead = {};
         RecoveryClean(false);
         SavedAfterMerges();
         FollowFrom(true);
@@ -553,7 +552,7 @@ void TFmMein::mnLogCloseClick(QObject*) {
     FLogForm = {};
     FLeftOut = {};
     FollowFrom(false);
-    FFileBytes = -1;
+    FFileHead = {};
     ClearMarks();
     FCopiesMerged.clear();
     NoteBar1->Dismiss();

@@ -247,18 +247,25 @@ private:
                     const merge::Rows& theirs, bool clean, notices::MergeCounts& counts);
     // The log's rows as a side of a merge.
     merge::Rows MineRows() const;
-    // The bytes of the log's file as last read (nothing after a save or a close): a file
-    // that grew by lines appended to them is read from there on alone.
-    // extendable: the reading ended outside any quote and before any end mark, so lines
-    // after it read as they would in the whole file.
-    void RememberFileBytes(std::string_view bytes, bool extendable);
+    // The bytes of a file as read, by their length and checksum: a file that grows by
+    // lines appended to them is read from there on alone. Not known (-1) where lines after
+    // them would not read as in the whole file: an unended last line, a quote its reading
+    // left open, an end mark.
+    struct FileHead {
+        long long bytes = -1;
+        uint32_t crc = 0;
+    };
+    static FileHead HeadOf(std::string_view bytes, const LogReading& reading);
+    // The log is what its file holds, read as head: nothing to save, undo goes back from
+    // here, the record and the base start from it.
+    void LogIsItsFile(const FileHead& head);
     // The encoding the user chose for the log's file at its open, while the log is still
     // in it; none where the reader guesses.
     std::optional<TextEncoding> ChosenEncoding() const;
-    // Rows appended to the file remembered, read in with no unsaved changes, when the
-    // file is that one with whole lines after it; false when it is not. extendable tells
-    // whether the new file can be extended so in turn.
-    bool TakeInAppended(std::string_view bytes, notices::MergeCounts& counts, bool& extendable);
+    // Rows appended to the file the log last read, read in with no unsaved changes, when
+    // the file is that one with whole lines after it; false when it is not. head is the
+    // new file's, then.
+    bool TakeInAppended(std::string_view bytes, notices::MergeCounts& counts, FileHead& head);
     // Asks about the conflict copies beside the log not asked about yet, and merges them.
     void OfferConflictCopies();
     void MergeConflictCopies(const QStringList& copies);
@@ -328,9 +335,8 @@ private:
     QSet<QString> FCopiesAsked;
     QStringList FCopiesMerged;
     std::unordered_set<uint64_t> FMarkedRows;
-    // The file's bytes as last read, by their length and checksum; -1: not known.
-    long long FFileBytes = -1;
-    uint32_t FFileCrc = 0;
+    // The log's file as last read; not known after a save or a close.
+    FileHead FFileHead;
 
     FormatSettings FFormatSettings = FormatSettings::Default();
     Clock FClock = SystemNow;

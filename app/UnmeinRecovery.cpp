@@ -133,7 +133,7 @@ bool TFmMein::RestoreRecord(recovery::DeadRecord& record) {
     // The log follows its file again; without a copy of the file in the record, what
     // changed there since is merged as a conflict copy is.
     FollowFrom(false);
-    FFileBytes = -1;
+    FFileHead = {};
     if (base)
         FLogBase.SetKeys(std::move(*base));
     return true;

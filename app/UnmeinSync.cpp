@@ -106,6 +106,26 @@ uint64_t MarkOf(const uint64_t (&cells)[merge::kCols]) {
     return mark;
 }
 
+// A conflict copy's rows, in the encoding to, what the conversion replaced noted in
+// replaced; none when the copy can't be read (a folder, a pipe, a file too large or
+// unreadable) or is no text.
+std::optional<FileRows> ReadCopy(const QString& path, TextEncoding to,
+                                 transcode::Replaced& replaced) {
+    std::optional<FileRows> copy;
+    try {
+        fileread::WholeFile file = fileread::ReadWhole(path);
+        const std::string_view bytes(file.bytes.Data(), file.bytes.Size());
+        if (!LooksLikeText(bytes))
+            return std::nullopt;
+        copy = ReadRows(bytes);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    if (copy->reading.form.encoding != to)
+        ConvertRows(*copy, to, replaced);
+    return copy;
+}
+
 void AddCounts(notices::MergeCounts& total, const merge::MergeResult& result) {
     total.added += result.added;
     total.changed += result.changed;
@@ -149,22 +169,31 @@ std::optional<TextEncoding> TFmMein::ChosenEncoding() const {
     return FOpenEncoding == LogEncoding() ? FOpenEncoding : std::nullopt;
 }
 
-void TFmMein::RememberFileBytes(std::string_view bytes, bool extendable) {
-    // Only a file whose last line is ended can have lines appended to it as they are.
-    const bool ended =
-        extendable && !bytes.empty() && (bytes.back() == '\n' || bytes.back() == '\r');
-    FFileBytes = ended ? static_cast<long long>(bytes.size()) : -1;
-    FFileCrc = ended ? recovery::Crc32c(bytes) : 0;
+TFmMein::FileHead TFmMein::HeadOf(std::string_view bytes, const LogReading& reading) {
+    const bool extendable = !reading.quoteLeftOpen && !reading.leftOut.afterEndMark &&
+                            !bytes.empty() && (bytes.back() == '\n' || bytes.back() == '\r');
+    if (!extendable)
+        return {};
+    return {static_cast<long long>(bytes.size()), recovery::Crc32c(bytes)};
 }
 
-bool TFmMein::TakeInAppended(std::string_view bytes, notices::MergeCounts& counts,
-                             bool& extendable) {
-    if (FFileBytes < 0 || static_cast<long long>(bytes.size()) <= FFileBytes ||
-        recovery::Crc32c(bytes.substr(0, static_cast<size_t>(FFileBytes))) != FFileCrc)
+void TFmMein::LogIsItsFile(const FileHead& head) {
+    FFileHead = head;
+    FChangeCount = 0;
+    MarkSaved();
+    FCleanOpened = true;
+    RecoveryClean(true);
+    FollowFrom(true);
+}
+
+bool TFmMein::TakeInAppended(std::string_view bytes, notices::MergeCounts& counts, FileHead& head) {
+    const long long old = FFileHead.bytes;
+    if (old < 0 || static_cast<long long>(bytes.size()) <= old ||
+        recovery::Crc32c(bytes.substr(0, static_cast<size_t>(old))) != FFileHead.crc)
         return false;
-    const std::string_view added = bytes.substr(static_cast<size_t>(FFileBytes));
+    const std::string_view added = bytes.substr(static_cast<size_t>(old));
     // A CR the file ended with and an LF after it are one line end, not an empty line.
-    if (bytes[static_cast<size_t>(FFileBytes) - 1] == '\r' && added.front() == '\n')
+    if (bytes[static_cast<size_t>(old) - 1] == '\r' && added.front() == '\n')
         return false;
     // New characters beyond ASCII may make the whole file guessed in the other encoding.
     const bool ascii =
@@ -181,7 +210,7 @@ bool TFmMein::TakeInAppended(std::string_view bytes, notices::MergeCounts& count
         (FLogForm.lineEnds == LineEnds::Lf && tail.reading.form.lineEnds != LineEnds::Lf))
         return false;
     const merge::Rows mine = MineRows();
-    extendable = !tail.reading.quoteLeftOpen;
+    head = HeadOf(bytes, tail.reading);
     merge::MergeResult result;
     result.rows.resize(static_cast<size_t>(mine.count + tail.reading.rows));
     for (int i = 0; i < mine.count; ++i)
@@ -260,25 +289,17 @@ bool TFmMein::TakeInFileChange(bool beforeSave) {
     notices::MergeCounts counts;
     // The common case, lines appended (by a shell, by the other machine), costs what the
     // new lines do.
-    bool extendable = false;
-    if (clean && TakeInAppended(bytes, counts, extendable)) {
-        RememberFileBytes(bytes, extendable);
+    FileHead appended;
+    if (clean && TakeInAppended(bytes, counts, appended)) {
         FLogIdentity = file.identity;
-        FChangeCount = 0;
-        MarkSaved();
-        FCleanOpened = true;
-        RecoveryClean(true);
-        FollowFrom(true);
+        LogIsItsFile(appended);
         NoteBar1->Say(notices::ChangesReadIn(counts));
         return true;
     }
     FileRows theirs = ReadRows(bytes, ChosenEncoding());
-    // Kept by length and checksum, for a log that ends up being this file.
-    const long long fileBytes = static_cast<long long>(bytes.size());
-    RememberFileBytes(bytes, !theirs.reading.quoteLeftOpen && !theirs.reading.leftOut.afterEndMark);
-    const uint32_t fileCrc = FFileCrc;
-    const bool fileEnded = FFileBytes >= 0;
-    FFileBytes = -1;
+    // For a log that ends up being this file; the file last read is no longer there.
+    const FileHead head = HeadOf(bytes, theirs.reading);
+    FFileHead = {};
     file.bytes.Release();
 
     const TextEncoding encoding = LogEncoding();
@@ -315,14 +336,7 @@ bool TFmMein::TakeInFileChange(bool beforeSave) {
     if (clean)
         FLogForm = theirs.reading.form;
     if (nowClean) {
-        // The log is what its file holds: nothing to save, undo goes back from here.
-        FFileBytes = fileEnded ? fileBytes : -1;
-        FFileCrc = fileCrc;
-        FChangeCount = 0;
-        MarkSaved();
-        FCleanOpened = true;
-        RecoveryClean(true);
-        FollowFrom(true);
+        LogIsItsFile(head);
     } else {
         FHistory.ForgetCleanPoint();
         FLogBase.SetKeys(merge::KeysOf(theirs.Rows()));
@@ -497,35 +511,19 @@ void TFmMein::MergeConflictCopies(const QStringList& copies) {
     int merged = 0;
     const TextEncoding encoding = LogEncoding();
     for (const QString& path : copies) {
-        const QString name = QFileInfo(path).fileName();
-        FileRows copy;
-        try {
-            fileread::WholeFile file = fileread::ReadWhole(path);
-            const std::string_view bytes(file.bytes.Data(), file.bytes.Size());
-            if (!LooksLikeText(bytes)) {
-                skipped << name;
-                continue;
-            }
-            copy = ReadRows(bytes);
-        } catch (const std::exception&) {
-            // A folder, a pipe, a file too large or unreadable: named, and the rest go on.
-            skipped << name;
+        transcode::Replaced replaced;
+        const std::optional<FileRows> copy = ReadCopy(path, encoding, replaced);
+        // A copy that is no log, or whose conversion is declined, is named; the rest go on.
+        if (!copy || !TranscodeAllowed(replaced, encoding)) {
+            skipped << QFileInfo(path).fileName();
             continue;
-        }
-        if (copy.reading.form.encoding != encoding) {
-            transcode::Replaced replaced;
-            ConvertRows(copy, encoding, replaced);
-            if (!TranscodeAllowed(replaced, encoding)) {
-                skipped << name;
-                continue;
-            }
         }
         const merge::Rows mine = MineRows();
         const merge::MergeResult result =
-            merge::Merge2(mine, copy.Rows(), StampKeyOf(FFormatSettings, FClock().Year, encoding));
+            merge::Merge2(mine, copy->Rows(), StampKeyOf(FFormatSettings, FClock().Year, encoding));
         if (!result.sameAsMine) {
             // The log's file is as it was: undone, the merge brings the log back to it.
-            ApplyMerge(result, mine, copy.Rows(), false, counts);
+            ApplyMerge(result, mine, copy->Rows(), false, counts);
             ++FChangeCount;
         }
         FCopiesMerged << path;
@@ -552,19 +550,13 @@ void TFmMein::SavedAfterMerges() {
     for (const QString& path : std::as_const(FCopiesMerged)) {
         if (!QFileInfo::exists(path))
             continue;
+        transcode::Replaced replaced;
+        const std::optional<FileRows> copy = ReadCopy(path, LogEncoding(), replaced);
         bool whole = false;
-        try {
-            fileread::WholeFile file = fileread::ReadWhole(path);
-            FileRows copy = ReadRows(std::string_view(file.bytes.Data(), file.bytes.Size()));
-            if (copy.reading.form.encoding != LogEncoding()) {
-                transcode::Replaced replaced;
-                ConvertRows(copy, LogEncoding(), replaced);
-            }
-            const std::vector<merge::RowKey> keys = merge::KeysOf(copy.Rows());
+        if (copy) {
+            const std::vector<merge::RowKey> keys = merge::KeysOf(copy->Rows());
             whole = std::all_of(keys.begin(), keys.end(),
                                 [&](const merge::RowKey& key) { return saved.count(key.row) > 0; });
-        } catch (const std::exception&) {
-            whole = false;
         }
         if (!whole || !QFile::moveToTrash(path))
             kept << QFileInfo(path).fileName();
